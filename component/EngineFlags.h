@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include <boost/regex.hpp>
+
+namespace RegexComponent {
+
+// What the engine compiles for one expression under one syntax word.
+struct EngineExpression {
+  std::string text;                                  // expression text as Boost reads it
+  boost::regex_constants::syntax_option_type flags;  // Boost syntax flags (never no_except)
+};
+
+// Translates the component's syntax flag word (the values GetFlagOptions
+// returns) and the expression text into an expression and syntax flags for
+// boost::regex. The component's word is not Boost's: each element is mapped
+// to the Boost setting of the same meaning, and where Boost has none the text
+// is rewritten so that the element still holds. Never throws for bad input;
+// an invalid expression stays invalid so that Boost reports it.
+EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxWord);
+
+// Translates the component's match flag word (the values GetMatchFlags
+// returns) into Boost match flags, including the rule that picks the
+// leftmost-longest match unless MatchShortest (0x0400) is present.
+boost::regex_constants::match_flag_type TranslateMatchFlags(unsigned matchWord);
+
+}  // namespace RegexComponent

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <locale>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/regex.hpp>
+
+#include "package/AnsiString.h"
+#include "package/Closure.h"
+#include "package/Component.h"
+#include "package/CriticalSection.h"
+#include "package/SmallSet.h"
+
+namespace RegexComponent {
+
+using Framework::AnsiString;
+using Framework::TComponent;
+using Framework::TObject;
+
+// Texts of sub-expressions 0..n of one match; element 0 is the whole match.
+using CPPStringArray = std::vector<std::string>;
+// Positions of sub-expressions 0..n of one match in a file.
+using CPPUnsignedArray = std::vector<unsigned int>;
+
+// The engine's results for one match over read-only characters.
+using MatchResults = boost::match_results<const char*>;
+
+using MatchingEvent =
+    Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts, unsigned LineIndex,
+                            unsigned StartOfLine)>;
+using GreppingEvent =
+    Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts, unsigned LineIndex,
+                            unsigned StartOfLine, bool& bcontinue)>;
+using GreppingFilesEvent =
+    Framework::Closure<void(TObject* Sender, AnsiString file, const CPPStringArray& Parts,
+                            CPPUnsignedArray Positions, bool& bcontinue)>;
+using FindFilesEvent = Framework::Closure<void(TObject* Sender, AnsiString file, bool& bcontinue)>;
+using GrepPredicate = Framework::Closure<bool(const MatchResults& match)>;
+
+// Serialises the file operations of every component in the process. Created
+// when the package is loaded (or by the first component that finds it null),
+// destroyed when the package is unloaded; never destroyed by a component.
+extern Framework::TCriticalSection* FileOperationLock;
+
+// All state and logic of the regular-expression component. The registered
+// classes RegularExpression and RegularExpressionInterface only choose which
+// properties they publish.
+//
+// An instance is used by one thread at a time. Failures are reported through
+// return values (false, 0, an empty text), never through exceptions of the
+// component's own; exceptions from the engine or from event handlers pass
+// through to the caller.
+class RegularExpressionCustom : public TComponent {
+ public:
+  enum Options {
+    EscapeInCharacterSets,
+    CharacterClasses,
+    Intervals,
+    LimitedOperations,
+    NewlineAsAlternationOperator,
+    QuestionmarkPlusNotOperators,
+    BracesNotOperators,
+    ParenthesesNotOperators,
+    BackReferences,
+    VerticalbarNotOperator,
+    Literals,
+    CaseInsensitive,
+    NoLocaleSpecificCollation,
+    Basic,
+    Extended,
+    Normal
+  };
+  enum Matches {
+    MatchDefault,
+    MatchNotBeginningOfLine,
+    MatchNotEndOfLine,
+    MatchNotBeginningOfBuffer,
+    MatchNotEndOfBuffer,
+    MatchNotBeginningOfWord,
+    MatchNotEndOfWord,
+    MatchNotDotNewline,
+    MatchNotDotNullCharacter,
+    MatchShortest,
+    MatchNotNullString,
+    MatchContinuous
+  };
+  using OptionSet = Framework::Set<Options, EscapeInCharacterSets, Normal>;
+  using MatchSet = Framework::Set<Matches, MatchDefault, MatchContinuous>;
+
+  // The owner, if any, destroys the component.
+  explicit RegularExpressionCustom(TComponent* owner);
+  ~RegularExpressionCustom() override;
+
+  static const Framework::TMetaClass ClassInfo;
+
+  // --- Text properties. Getters return independent copies; setters store the
+  // text up to its first NUL byte.
+  AnsiString GetExpression() const;
+  // Always marks the compiled expression stale, even for the same text.
+  void SetExpression(AnsiString value);
+  AnsiString GetStringToMatch() const;
+  void SetStringToMatch(AnsiString value);
+  AnsiString GetFilesToMatch() const;
+  void SetFilesToMatch(AnsiString value);
+  AnsiString GetFormatString() const;
+  void SetFormatString(AnsiString value);
+
+  // --- Option sets. Reading returns the stored set; writing applies the
+  // consistency rules between group elements and their members.
+  OptionSet GetExpressionOptions() const { return FExpressionOptions; }
+  // Marks the compiled expression stale when the set changes.
+  void SetOptions(OptionSet value);
+  MatchSet GetMatchOptions() const { return FMatchOptions; }
+  void SetMatches(MatchSet value);
+  // Returns the syntax flag word built from ExpressionOptions (component values).
+  unsigned int GetFlagOptions() const;
+  // Returns the match flag word built from MatchOptions (component values).
+  unsigned int GetMatchFlags() const;
+  // Returns true when `code` reports a failure (is non-zero).
+  static bool ConvertREXResult(unsigned int code) { return code != 0; }
+
+  // --- Booleans and events: plain fields behind published properties.
+  bool DirectoryRecursion() const { return FDirectoryRecursion; }
+  void SetDirectoryRecursion(bool value) { FDirectoryRecursion = value; }
+  bool MergeCopy() const { return FMergeCopy; }
+  void SetMergeCopy(bool value) { FMergeCopy = value; }
+
+  MatchingEvent OnMatching;
+  MatchingEvent OnSearching;
+  GreppingEvent OnGrepping;
+  GreppingFilesEvent OnGreppingFiles;
+  FindFilesEvent OnFindFiles;
+
+  // --- Compilation.
+  // Compiles the expression if it changed since the last attempt. Returns
+  // true when there is no usable compiled expression (empty or invalid),
+  // false when matching may proceed. A failed compilation is remembered.
+  bool ParseExpression();
+  // Returns the engine's message for a failed compilation, or the empty
+  // string (also before the first compilation). Never compiles.
+  std::string GetExpressionError() const;
+  // Stores the locale used by the next compilation; no recompilation now.
+  void SetExpressionLocale(const std::locale& locale);
+  // Returns the number of marked sub-expressions plus one for the whole
+  // match, or 0 when the current expression has not been compiled.
+  unsigned NumberOfSubexpressions() const;
+
+  // Number of compilations this instance has run; lets callers and tests see
+  // that the outcome is cached.
+  unsigned long CompileCount() const { return compileCount_; }
+
+ private:
+  bool CompileExpression();
+
+  OptionSet FExpressionOptions;
+  MatchSet FMatchOptions;
+  std::locale FLocale;
+  std::string FExpression;
+  std::string FStringToMatch;
+  std::string FFilesToMatch;
+  std::string FFormatString;
+  bool FDirectoryRecursion = false;
+  bool FMergeCopy = false;
+  bool FExpressionParsed = false;
+  boost::regex FCompiledExpression;
+  // Error code of the last compilation, 0 for success. Kept beside the
+  // engine object because Boost keeps no failure flag for no_except compiles.
+  unsigned FCompileStatus = 0;
+  unsigned long compileCount_ = 0;
+};
+
+}  // namespace RegexComponent
