@@ -1,8 +1,11 @@
 #include "component/RegularExpressionCustom.h"
 
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 
 #include "component/EngineFlags.h"
+#include "component/LineCounter.h"
 
 namespace RegexComponent {
 
@@ -143,6 +146,23 @@ void ApplyMatchRules(MatchSet& set, MatchSet old) {
   }
 }
 
+// Gives `target` a value for the life of the guard and puts the previous value
+// back on every way out, exceptions included.
+template <typename T>
+class ScopedAssign {
+ public:
+  ScopedAssign(T& target, T value) : target_(target), saved_(std::exchange(target, value)) {}
+  ~ScopedAssign() { target_ = saved_; }
+  ScopedAssign(const ScopedAssign&) = delete;
+  ScopedAssign& operator=(const ScopedAssign&) = delete;
+
+ private:
+  T& target_;
+  T saved_;
+};
+
+bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
+
 template <typename S, std::size_t N>
 unsigned FlagWord(S set, const unsigned (&values)[N]) {
   unsigned word = 0;
@@ -155,7 +175,7 @@ unsigned FlagWord(S set, const unsigned (&values)[N]) {
 }  // namespace
 
 RegularExpressionCustom::RegularExpressionCustom(TComponent* owner)
-    : TComponent(owner), FLocale(std::locale()) {
+    : TComponent(owner), FLocale(std::locale()), FStringToMatch(std::make_shared<const std::string>()) {
   if (FileOperationLock == nullptr) FileOperationLock = new Framework::TCriticalSection;
   // The defaults go straight into the fields: the writers' rules would not
   // leave this set as it stands.
@@ -182,8 +202,10 @@ void RegularExpressionCustom::SetExpression(AnsiString value) {
   FExpressionParsed = false;
 }
 
-AnsiString RegularExpressionCustom::GetStringToMatch() const { return FStringToMatch.c_str(); }
-void RegularExpressionCustom::SetStringToMatch(AnsiString value) { FStringToMatch = value.c_str(); }
+AnsiString RegularExpressionCustom::GetStringToMatch() const { return FStringToMatch->c_str(); }
+void RegularExpressionCustom::SetStringToMatch(AnsiString value) {
+  FStringToMatch = std::make_shared<const std::string>(value.c_str());
+}
 AnsiString RegularExpressionCustom::GetFilesToMatch() const { return FFilesToMatch.c_str(); }
 void RegularExpressionCustom::SetFilesToMatch(AnsiString value) { FFilesToMatch = value.c_str(); }
 AnsiString RegularExpressionCustom::GetFormatString() const { return FFormatString.c_str(); }
@@ -242,6 +264,113 @@ unsigned RegularExpressionCustom::NumberOfSubexpressions() const {
   if (!FExpressionParsed) return 0;
   // Boost's count leaves out the whole match, and means nothing after a failure.
   return FCompileStatus == 0 ? static_cast<unsigned>(FCompiledExpression.mark_count()) + 1 : 0;
+}
+
+// The line bookkeeping of one running grep.
+struct RegularExpressionCustom::GrepWalk {
+  LineCounter lines;
+};
+
+bool RegularExpressionCustom::Match() { return RunMatch(false, false, OnMatching); }
+bool RegularExpressionCustom::MatchAll() { return RunMatch(false, true, OnMatching); }
+bool RegularExpressionCustom::Search() { return RunMatch(true, false, OnSearching); }
+
+bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const MatchingEvent& event) {
+  if (ParseExpression()) return false;
+  // The new results replace the old ones whatever the outcome, and keep the
+  // subject they point into alive.
+  FMatchResults.reset(new StoredMatch{FStringToMatch, MatchResults()});
+  const char* begin = FMatchResults->subject->data();
+  const char* end = begin + FMatchResults->subject->size();
+  boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  if (!anywhere) flags |= boost::regex_constants::match_continuous;
+  const MatchResults& m = FMatchResults->results;
+  if (!boost::regex_search(begin, end, FMatchResults->results, FCompiledExpression, flags)) {
+    return false;
+  }
+  if (wholeText && m[0].second != end) return false;
+  if (event) {
+    const LinePosition line = LineCounter(begin).At(m[0].first);
+    event(this, GetMatchingStrings(), line.index, line.start);
+  }
+  return true;
+}
+
+const MatchResults* RegularExpressionCustom::CurrentResults() const {
+  if (FCurrentMatch != nullptr) return FCurrentMatch;
+  return FMatchResults ? &FMatchResults->results : nullptr;
+}
+
+CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
+  const MatchResults* m = CurrentResults();
+  const std::size_t entries = (m != nullptr && !m->empty()) ? m->size() : 1;
+  // Without a match the bounds of prefix and suffix mean nothing: report empty texts.
+  if (!HoldsMatch(m)) return CPPStringArray(entries + 3);
+  CPPStringArray parts;
+  parts.reserve(entries + 3);
+  // Entry `entries` is one past the last group and never takes part: its
+  // empty text is part of the layout handlers rely on.
+  for (std::size_t i = 0; i <= entries; ++i) parts.push_back((*m)[static_cast<int>(i)].str());
+  parts.push_back(m->prefix().str());
+  parts.push_back(m->suffix().str());
+  return parts;
+}
+
+unsigned RegularExpressionCustom::Grep() {
+  if (FStringToMatch->empty()) return 0;
+  if (ParseExpression()) return 0;
+  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  // The walk holds its own references to the text and the compiled program:
+  // a handler may assign StringToMatch or Expression and run other operations
+  // on this component while the engine is still walking.
+  const Subject subject = FStringToMatch;
+  const boost::regex expression = FCompiledExpression;
+  GrepWalk walk{LineCounter(subject->data())};
+  ScopedAssign<GrepWalk*> activeWalk(FGrepWalk, &walk);
+  FGrepPredicate = GrepPredicate::Bind<&RegularExpressionCustom::GrepCallbackPredicate>(this);
+  return boost::regex_grep(FGrepPredicate, subject->data(), subject->data() + subject->size(),
+                           expression, flags);
+}
+
+bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
+  bool bcontinue = true;
+  // Cleared again when this returns or a handler's exception passes through:
+  // the engine destroys `match` as soon as we leave.
+  ScopedAssign<const MatchResults*> current(FCurrentMatch, &match);
+  if (OnGrepping) {
+    const LinePosition line = FGrepWalk != nullptr ? FGrepWalk->lines.At(match[0].first) : LinePosition();
+    OnGrepping(this, GetMatchingStrings(), line.index, line.start, bcontinue);
+  }
+  return bcontinue;
+}
+
+void RegularExpressionCustom::Format(std::string& result) const {
+  result.clear();
+  if (FFormatString.empty()) return;
+  const MatchResults* m = CurrentResults();
+  if (!HoldsMatch(m)) return;
+  // The format's case conversions follow this component's locale, which an
+  // otherwise empty expression object carries to the engine.
+  boost::regex localeCarrier;
+  localeCarrier.imbue(FLocale);
+  std::string text;
+  m->format(std::back_inserter(text), FFormatString.c_str(), boost::regex_constants::format_all,
+            localeCarrier);
+  result = std::move(text);
+}
+
+void RegularExpressionCustom::Merge(std::string& result) {
+  result.clear();
+  if (FFormatString.empty() || FStringToMatch->empty()) return;
+  if (ParseExpression()) return;
+  boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags()) | boost::regex_constants::format_all;
+  if (!FMergeCopy) flags |= boost::regex_constants::format_no_copy;
+  const Subject subject = FStringToMatch;
+  std::string text;
+  boost::regex_merge(std::back_inserter(text), subject->data(), subject->data() + subject->size(),
+                     FCompiledExpression, FFormatString.c_str(), flags);
+  result = std::move(text);
 }
 
 }  // namespace RegexComponent
