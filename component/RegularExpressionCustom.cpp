@@ -2,14 +2,17 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <mutex>
 #include <utility>
 
 #include "component/EngineFlags.h"
+#include "component/FileWalk.h"
 #include "component/LineCounter.h"
 
 namespace RegexComponent {
 
 Framework::TCriticalSection* FileOperationLock = nullptr;
+RegularExpressionCustom* RegularExpressionCustom::CurrentPointer = nullptr;
 
 namespace {
 
@@ -159,6 +162,23 @@ class ScopedAssign {
  private:
   T& target_;
   T saved_;
+};
+
+// Holds FileOperationLock and names the running component in CurrentPointer
+// for the life of a file walk. A walk started from a handler of another walk
+// on the same thread re-enters the lock and gives the outer component back
+// when it ends, also when an exception passes through.
+class FileOperationScope {
+ public:
+  explicit FileOperationScope(Custom* component)
+      : lock_(*FileOperationLock), outer_(std::exchange(Custom::CurrentPointer, component)) {}
+  ~FileOperationScope() { Custom::CurrentPointer = outer_; }
+  FileOperationScope(const FileOperationScope&) = delete;
+  FileOperationScope& operator=(const FileOperationScope&) = delete;
+
+ private:
+  std::lock_guard<Framework::TCriticalSection> lock_;  // taken before the pointer is set, left after
+  Custom* outer_;
 };
 
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
@@ -371,6 +391,65 @@ void RegularExpressionCustom::Merge(std::string& result) {
   boost::regex_merge(std::back_inserter(text), subject->data(), subject->data() + subject->size(),
                      FCompiledExpression, FFormatString.c_str(), flags);
   result = std::move(text);
+}
+
+template <typename Walk>
+unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
+  if (FExpression.empty() || FFilesToMatch.empty()) return 0;
+  const unsigned syntax = kOptionFlags[Normal] |
+                          (FExpressionOptions.Contains(CaseInsensitive) ? kOptionFlags[CaseInsensitive] : 0);
+  const EngineExpression engine = TranslateSyntax(FExpression, syntax);
+  const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
+  if (expression.status() != 0) return 0;
+  FFileExpressionResult = static_cast<int>(expression.mark_count());
+  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  FileOperationScope scope(this);
+  return walk(FFilesToMatch, FDirectoryRecursion, expression, flags);
+}
+
+unsigned RegularExpressionCustom::GrepFiles() {
+  return RunFileOperation([](const std::string& spec, bool recursive, const boost::regex& expression,
+                             boost::regex_constants::match_flag_type flags) {
+    return GrepFileTree(spec, recursive, expression, flags,
+                        [](const std::string& file, const MatchResults& match, const char* begin) {
+                          return GrepFilesCallback(file.c_str(), match, begin);
+                        });
+  });
+}
+
+unsigned RegularExpressionCustom::FindFiles() {
+  return RunFileOperation([](const std::string& spec, bool recursive, const boost::regex& expression,
+                             boost::regex_constants::match_flag_type flags) {
+    return FindFileTree(spec, recursive, expression, flags,
+                        [](const std::string& file) { return FindFilesCallback(file.c_str()); });
+  });
+}
+
+bool RegularExpressionCustom::GrepFilesCallback(const char* file, const MatchResults& match,
+                                                const char* fileBegin) {
+  Custom* component = CurrentPointer;
+  if (component == nullptr || !component->OnGreppingFiles) return true;
+  CPPStringArray parts;
+  CPPUnsignedArray positions;
+  // The count is read again each step, as a handler may start another file
+  // operation on the same component.
+  for (int i = 0; i <= component->FFileExpressionResult; ++i) {
+    // A group that took no part has the position 0xFFFFFFFF, Boost's -1.
+    positions.push_back(match[i].matched ? static_cast<unsigned>(match[i].first - fileBegin)
+                                         : static_cast<unsigned>(-1));
+    parts.push_back(match[i].str());
+  }
+  bool bcontinue = true;
+  component->OnGreppingFiles(component, file, parts, positions, bcontinue);
+  return bcontinue;
+}
+
+bool RegularExpressionCustom::FindFilesCallback(const char* file) {
+  Custom* component = CurrentPointer;
+  if (component == nullptr || !component->OnFindFiles) return true;
+  bool bcontinue = true;
+  component->OnFindFiles(component, file, bcontinue);
+  return bcontinue;
 }
 
 }  // namespace RegexComponent

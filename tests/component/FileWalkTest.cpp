@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/component/TempTree.h"
+
 namespace RegexComponent {
 namespace {
 
@@ -27,44 +29,8 @@ using boost::regex_constants::match_flag_type;
 namespace flags = boost::regex_constants;
 
 // Builds a private directory tree for one test and removes it afterwards.
-class FileWalkTest : public ::testing::Test {
+class FileWalkTest : public ::testing::Test, protected TempTree {
  protected:
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "filewalk-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    // Canonical, so that the name matches what /proc reports for mapped files.
-    root_ = fs::canonical(name).string();
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
-
-  // Returns the absolute name of `relative` inside the tree.
-  std::string At(const std::string& relative) const { return root_ + "/" + relative; }
-
-  // Creates the file `relative`, and its directories, holding `bytes`.
-  void Write(const std::string& relative, const std::string& bytes) const {
-    fs::create_directories(fs::path(At(relative)).parent_path());
-    std::ofstream(At(relative), std::ios::binary) << bytes;
-  }
-
-  void MakeDirectory(const std::string& relative) const { fs::create_directories(At(relative)); }
-
-  void Symlink(const std::string& target, const std::string& relative) const {
-    fs::create_symlink(target, At(relative));
-  }
-
-  // Drops the root prefix from reported names so that tables stay readable;
-  // a name without the prefix is kept whole and fails the comparison.
-  std::string Relative(const std::string& reported) const {
-    const std::string prefix = root_ + "/";
-    return reported.compare(0, prefix.size(), prefix) == 0 ? reported.substr(prefix.size())
-                                                           : reported;
-  }
-
   // Returns the files FindFileTree reports for `spec` (below the root), in order.
   std::vector<std::string> Found(const std::string& spec, bool recursive,
                                  const std::string& expression = ".",
@@ -77,7 +43,6 @@ class FileWalkTest : public ::testing::Test {
     return names;
   }
 
-  std::string root_;
 };
 
 // Restores the working directory when it goes out of scope.
