@@ -10,7 +10,6 @@
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -62,13 +61,6 @@ class WorkingDirectory {
 
 int OpenDescriptorCount() {
   return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
-}
-
-bool IsMapped(const std::string& file) {
-  std::ifstream maps("/proc/self/maps");
-  std::stringstream text;
-  text << maps.rdbuf();
-  return text.str().find(file) != std::string::npos;
 }
 
 // --- Which names are visited, and in which order --------------------------
@@ -252,7 +244,7 @@ TEST_F(FileWalkTest, MatchesAcrossNulBytes) {
 }
 
 TEST_F(FileWalkTest, ReadsSmallAndLargeFilesAlike) {
-  // Sizes around the point where files are mapped instead of read.
+  // Sizes around the read buffer sizes a kernel or library might use.
   for (const std::size_t size : {7u, 65535u, 65536u, 65537u, 300000u}) {
     Write("big/f.txt", "needle" + std::string(size - 7, '.') + "e");
     std::vector<long> positions;
@@ -338,25 +330,18 @@ TEST_F(FileWalkTest, SkipsFilesAndDirectoriesItCannotRead) {
 struct HandlerFailure {};
 
 TEST_F(FileWalkTest, HandlerExceptionPropagatesWithEverythingReleased) {
-  Write("x/a.txt", "hit" + std::string(100000, '.') + "hit");  // large enough to be mapped
+  Write("x/a.txt", "hit" + std::string(100000, '.') + "hit");
   Write("x/b.txt", "hit");
   const int descriptorsBefore = OpenDescriptorCount();
-  bool mappedDuringHandler = false;
   EXPECT_THROW(GrepFileTree(At("x/*.txt"), false, regex("hit"), flags::match_default,
-                            [&](const std::string& file, const boost::match_results<const char*>&,
-                                const char*) -> bool {
-                              mappedDuringHandler = IsMapped(file);
-                              throw HandlerFailure();
-                            }),
+                            [&](const std::string&, const boost::match_results<const char*>&,
+                                const char*) -> bool { throw HandlerFailure(); }),
                HandlerFailure);
-  EXPECT_TRUE(mappedDuringHandler);  // shows that the check below can see a mapping
-  EXPECT_FALSE(IsMapped(At("x/a.txt")));
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 
   EXPECT_THROW(FindFileTree(At("x/*.txt"), false, regex("hit"), flags::match_default,
                             [](const std::string&) -> bool { throw HandlerFailure(); }),
                HandlerFailure);
-  EXPECT_FALSE(IsMapped(At("x/a.txt")));
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 
   EXPECT_EQ(GrepFileTree(At("x/*.txt"), false, regex("hit"), flags::match_default, nullptr), 3u);
@@ -371,7 +356,6 @@ TEST_F(FileWalkTest, EngineExceptionPropagatesWithEverythingReleased) {
                std::runtime_error);
   EXPECT_THROW(FindFileTree(At("cx/*.txt"), false, tooComplex, flags::match_default, nullptr),
                std::runtime_error);
-  EXPECT_FALSE(IsMapped(At("cx/a.txt")));
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
   EXPECT_EQ(GrepFileTree(At("cx/*.txt"), false, regex("a+"), flags::match_default, nullptr), 1u);
 }
