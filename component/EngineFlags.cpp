@@ -33,11 +33,11 @@ struct MatchBit {
 
 // Every match element except MatchShortest, which decides the matching rule.
 constexpr MatchBit kMatchBits[] = {
-    {0x0001, rc::match_not_bol},          {0x0002, rc::match_not_eol},
-    {0x0004, rc::match_not_bob},          {0x0008, rc::match_not_eob},
-    {0x0010, rc::match_not_bow},          {0x0020, rc::match_not_eow},
-    {0x0040, rc::match_not_dot_newline},  {0x0080, rc::match_not_dot_null},
-    {0x0800, rc::match_not_null},         {0x1000, rc::match_continuous},
+    {0x0001, rc::match_not_bol},         {0x0002, rc::match_not_eol},
+    {0x0004, rc::match_not_bob},         {0x0008, rc::match_not_eob},
+    {0x0010, rc::match_not_bow},         {0x0020, rc::match_not_eow},
+    {0x0040, rc::match_not_dot_newline}, {0x0080, rc::match_not_dot_null},
+    {0x0800, rc::match_not_null},        {0x1000, rc::match_continuous},
 };
 
 bool Has(unsigned word, unsigned element) { return (word & element) != 0; }

@@ -55,9 +55,7 @@ class Rewriter {
   bool BraceOperators(bool escaped) const {
     return rules_.intervals && escaped == rules_.backslashBraces;
   }
-  bool ParenthesisOperators(bool escaped) const {
-    return escaped == rules_.backslashParentheses;
-  }
+  bool ParenthesisOperators(bool escaped) const { return escaped == rules_.backslashParentheses; }
 
   void RewriteOne() {
     const char c = in_[pos_];
@@ -97,8 +95,7 @@ class Rewriter {
     if (next >= in_.size()) return 1;
     const char c = in_[next];
     if (c == 'c') return 3;
-    const bool bracedArgument =
-        c == 'x' || c == 'N' || (!inBracket && (c == 'p' || c == 'P'));
+    const bool bracedArgument = c == 'x' || c == 'N' || (!inBracket && (c == 'p' || c == 'P'));
     if (bracedArgument && At(next + 1, '{')) {
       const std::size_t close = in_.find('}', next + 2);
       return close == std::string::npos ? in_.size() - pos_ : close - pos_ + 1;
@@ -179,7 +176,7 @@ class Rewriter {
       const bool namedItem =
           c == '[' && (At(pos_ + 1, '=') || (At(pos_ + 1, ':') && rules_.characterClasses));
       if (namedItem) {
-        if (!CopyNamedItem()) return;
+        CopyNamedItem();
         continue;
       }
       RewriteBracketAtom();
@@ -214,18 +211,17 @@ class Rewriter {
   // Copies [:name:], [=x=] or [.x.] at pos_. Like Boost, the name has at
   // least one character and ends at the next delimiter, which must be
   // followed by ']'. A malformed item is copied with the rest of the text,
-  // so Boost stops on the same item; returns false then.
-  bool CopyNamedItem() {
+  // so Boost stops on the same item.
+  void CopyNamedItem() {
     const char delimiter = in_[pos_ + 1];
     const std::size_t nameStart = pos_ + 2;
     const std::size_t close =
         nameStart < in_.size() ? in_.find(delimiter, nameStart + 1) : std::string::npos;
     if (close == std::string::npos || !At(close + 1, ']')) {
       Copy(in_.size() - pos_);
-      return false;
+      return;
     }
     Copy(close + 2 - pos_);
-    return true;
   }
 
   const std::string& in_;

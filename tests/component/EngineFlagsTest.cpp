@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include <boost/regex.hpp>
 #include <gtest/gtest.h>
+#include <boost/regex.hpp>
 
 namespace RegexComponent {
 namespace {
@@ -39,8 +39,8 @@ const std::string kInvalid = "<invalid>";
 
 // Compiles `expression` the way the component does and returns the first
 // match in `subject`, kNoMatch, or kInvalid when Boost rejects the text.
-std::string Search(const std::string& expression, const std::string& subject,
-                   unsigned syntaxWord, unsigned matchWord = 0) {
+std::string Search(const std::string& expression, const std::string& subject, unsigned syntaxWord,
+                   unsigned matchWord = 0) {
   const EngineExpression translated = TranslateSyntax(expression, syntaxWord);
   const boost::regex re(translated.text, translated.flags | rc::no_except);
   if (re.status() != 0) return kInvalid;
@@ -86,34 +86,42 @@ const std::vector<unsigned> kNotBasic = {kNoGroup, kNormal, kExtended};
 const ElementCase kElementCases[] = {
     {"EscapeInCharacterSets", kEscapeInCharacterSets, kAllGroups, R"([\d])", "d5", "5", "d"},
     // Without escapes the list is [\] and the second ']' is plain text.
-    {"EscapeInCharacterSets", kEscapeInCharacterSets, kAllGroups, R"([\]])", R"(\])", "]",
-     R"(\])"},
+    {"EscapeInCharacterSets", kEscapeInCharacterSets, kAllGroups, R"([\]])", R"(\])", "]", R"(\])"},
     {"CharacterClasses", kCharacterClasses, kAllGroups, "[[:digit:]]", "d]5", "5", "d]"},
     {"Intervals", kIntervals, kNotBasic, "a{2}", "a{2} aa", "aa", "a{2}"},
     {"Intervals", kIntervals, {kBasic}, R"(a\{2\})", "a{2} aa", "aa", "a{2}"},
     {"LimitedOperations", kLimitedOperations, kAllGroups, "a+", "aa+", "a+", "aa"},
     {"LimitedOperations", kLimitedOperations, kAllGroups, "a|b", "b a|b", "a|b", "b"},
     {"LimitedOperations", kLimitedOperations, kNotBasic, "a?b", "b a?b", "a?b", "b"},
-    {"NewlineAsAlternationOperator", kNewlineAsAlternationOperator, kAllGroups, "a\nb", "b",
-     "b", kNoMatch},
-    {"QuestionmarkPlusNotOperators", kQuestionmarkPlusNotOperators, kNotBasic, "a+", "aa+",
-     "a+", "aa"},
+    {"NewlineAsAlternationOperator", kNewlineAsAlternationOperator, kAllGroups, "a\nb", "b", "b",
+     kNoMatch},
+    {"QuestionmarkPlusNotOperators", kQuestionmarkPlusNotOperators, kNotBasic, "a+", "aa+", "a+",
+     "aa"},
     {"QuestionmarkPlusNotOperators", kQuestionmarkPlusNotOperators, kNotBasic, R"(a\+)", "aa+",
      "aa", "a+"},
-    {"QuestionmarkPlusNotOperators", kQuestionmarkPlusNotOperators, kNotBasic, R"(xa\?b)",
-     "xb", "xb", kNoMatch},
-    {"BracesNotOperators", kBracesNotOperators, {kNormal, kExtended, kBasic}, R"(a\{2\})",
-     "a{2} aa", "aa", "a{2}"},
-    {"BracesNotOperators", kBracesNotOperators, {kNormal, kExtended, kBasic}, "a{2}", "a{2} aa",
-     "a{2}", "aa"},
+    {"QuestionmarkPlusNotOperators", kQuestionmarkPlusNotOperators, kNotBasic, R"(xa\?b)", "xb",
+     "xb", kNoMatch},
+    {"BracesNotOperators",
+     kBracesNotOperators,
+     {kNormal, kExtended, kBasic},
+     R"(a\{2\})",
+     "a{2} aa",
+     "aa",
+     "a{2}"},
+    {"BracesNotOperators",
+     kBracesNotOperators,
+     {kNormal, kExtended, kBasic},
+     "a{2}",
+     "a{2} aa",
+     "a{2}",
+     "aa"},
     {"ParenthesesNotOperators", kParenthesesNotOperators, kAllGroups, "(a)", "(a)", "(a)", "a"},
     {"ParenthesesNotOperators", kParenthesesNotOperators, kAllGroups, R"(\(a\))", "(a)", "a",
      "(a)"},
     {"BackReferences", kBackReferences, kNotBasic, R"((a)\1)", "a1 aa", "aa", "a1"},
     {"BackReferences", kBackReferences, {kBasic}, R"(\(a\)\1)", "a1 aa", "aa", "a1"},
     {"VerticalbarNotOperator", kVerticalbarNotOperator, kNotBasic, "a|b", "b a|b", "a|b", "b"},
-    {"VerticalbarNotOperator", kVerticalbarNotOperator, kNotBasic, R"(a\|b)", "b a|b", "b",
-     "a|b"},
+    {"VerticalbarNotOperator", kVerticalbarNotOperator, kNotBasic, R"(a\|b)", "b a|b", "b", "a|b"},
     {"Literals", kLiterals, kAllGroups, "a.c", "abc a.c", "a.c", "abc"},
     {"Literals", kLiterals, kAllGroups, "[a", "[a", "[a", kInvalid},
     {"CaseInsensitive", kCaseInsensitive, kAllGroups, "abc", "ABC", "ABC", kNoMatch},
@@ -161,17 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
     EngineFlags, PrecedenceTest,
     testing::Values(
         // LimitedOperations keeps + ? | ordinary in both spellings.
-        PrecedenceCase{"Basic: \\+ stays literal", kBasic | kQuestionmarkPlusNotOperators,
-                       R"(a\+)", "aa+", "a+"},
+        PrecedenceCase{"Basic: \\+ stays literal", kBasic | kQuestionmarkPlusNotOperators, R"(a\+)",
+                       "aa+", "a+"},
         PrecedenceCase{"Basic: \\? stays literal", kBasic | kQuestionmarkPlusNotOperators,
                        R"(xa\?)", "x xa?", "xa?"},
-        PrecedenceCase{"Basic: \\| stays literal", kBasic | kVerticalbarNotOperator,
-                       R"(a\|b)", "b a|b", "a|b"},
+        PrecedenceCase{"Basic: \\| stays literal", kBasic | kVerticalbarNotOperator, R"(a\|b)",
+                       "b a|b", "a|b"},
         // Without Intervals there are no bounded repeats in either spelling.
         PrecedenceCase{"no Intervals: \\{ literal", kBracesNotOperators, R"(a\{2\})", "aa a{2}",
                        "a{2}"},
-        PrecedenceCase{"no Intervals: { literal", kBracesNotOperators, "a{2}", "aa a{2}",
-                       "a{2}"},
+        PrecedenceCase{"no Intervals: { literal", kBracesNotOperators, "a{2}", "aa a{2}", "a{2}"},
         // The whole text is literal, but case still folds.
         PrecedenceCase{"Literals with CaseInsensitive", kNormal | kLiterals | kCaseInsensitive,
                        "A.B", "axb a.b", "a.b"},
@@ -220,18 +227,16 @@ TEST_P(EscapeTest, WorksUnderEveryGroup) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EngineFlags, EscapeTest,
-                         testing::Values(EscapeCase{R"(\w\w*)", " ab_1 ", "ab_1"},
-                                         EscapeCase{R"(\d\d*)", "x42", "42"},
-                                         EscapeCase{R"(a\sb)", "a b", "a b"},
-                                         EscapeCase{R"(\bb\w*)", "ab bc", "bc"},
-                                         EscapeCase{R"(\<b)", "ab b", "b"},
-                                         EscapeCase{R"(a\nb)", "a\nb", "a\nb"},
-                                         EscapeCase{R"(a\tb)", "a\tb", "a\tb"},
-                                         // Braces of an escape are not repeat braces.
-                                         EscapeCase{R"(\x{41})", "A", "A"},
-                                         // \Q...\E is copied, not rewritten.
-                                         EscapeCase{R"(\Q(a){1}+\E)", "(a){1}+", "(a){1}+"}));
+INSTANTIATE_TEST_SUITE_P(
+    EngineFlags, EscapeTest,
+    testing::Values(EscapeCase{R"(\w\w*)", " ab_1 ", "ab_1"}, EscapeCase{R"(\d\d*)", "x42", "42"},
+                    EscapeCase{R"(a\sb)", "a b", "a b"}, EscapeCase{R"(\bb\w*)", "ab bc", "bc"},
+                    EscapeCase{R"(\<b)", "ab b", "b"}, EscapeCase{R"(a\nb)", "a\nb", "a\nb"},
+                    EscapeCase{R"(a\tb)", "a\tb", "a\tb"},
+                    // Braces of an escape are not repeat braces.
+                    EscapeCase{R"(\x{41})", "A", "A"},
+                    // \Q...\E is copied, not rewritten.
+                    EscapeCase{R"(\Q(a){1}+\E)", "(a){1}+", "(a){1}+"}));
 
 // --- Bracket expressions -------------------------------------------------
 
@@ -266,11 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
         BracketCase{"] in a collating element", kBasic, R"([[.].]\])", R"(x\)", R"(\)"},
         BracketCase{"] in an equivalence class", kBasic, R"([[=]=]\])", R"(x\)", R"(\)"},
         BracketCase{"backslash as range start", kBasic, R"([\-a])", "_", "_"},
+        // A range end is one character even when it is a '[' before ':'.
+        BracketCase{"range ending in [", kExtended, R"([%-[:x:]\]])", "%]]", "%]]"},
         BracketCase{"escaped ] in Normal", kNormal, R"([\]]x)", "]x", "]x"},
         // \c] is one character, so the list goes on and [: is a member.
         BracketCase{"escape consumes ]", kNormal & ~kCharacterClasses, R"([\c][:a:])", "[", "["},
-        BracketCase{"classes off: [ before : is a member", kBasic & ~kCharacterClasses,
-                    "[[:]x", "[x", "[x"},
+        BracketCase{"classes off: [ before : is a member", kBasic & ~kCharacterClasses, "[[:]x",
+                    "[x", "[x"},
         BracketCase{"operators after a list are rewritten", kBasic, R"([]a]\(b\))", "]b", "]b"},
         BracketCase{"operators inside a list stay members", kBasic, "[(|+{]", "{", "{"}));
 
@@ -346,6 +353,65 @@ TEST(EngineFlags, ShortExpressionsNeverThrow) {
   }
 }
 
+// Boost's own POSIX syntaxes read Basic and Extended text the same way the
+// component does (Boost's extended lacks back-references, so no digits
+// there), which makes them an independent check of the rewriting: every
+// expression up to three characters long over the special characters must
+// compile, fail, and match alike. Letters other than m and o are left out
+// because the component keeps escapes such as \b that Boost's POSIX
+// syntaxes lack.
+struct OracleCase {
+  const char* group;
+  unsigned word;
+  rc::syntax_option_type boostSyntax;
+  std::string alphabet;
+};
+
+void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.group; }
+
+std::vector<std::string> AllStrings(const std::string& alphabet, std::size_t maxLength) {
+  std::vector<std::string> strings;
+  std::vector<std::string> previous = {""};
+  for (std::size_t length = 1; length <= maxLength; ++length) {
+    std::vector<std::string> current;
+    for (const std::string& prefix : previous) {
+      for (char c : alphabet) current.push_back(prefix + c);
+    }
+    strings.insert(strings.end(), current.begin(), current.end());
+    previous = std::move(current);
+  }
+  return strings;
+}
+
+class BoostPosixOracleTest : public testing::TestWithParam<OracleCase> {};
+
+TEST_P(BoostPosixOracleTest, AgreesOnEveryShortExpression) {
+  const OracleCase& c = GetParam();
+  const std::string subjects[] = {"mo", "mmo(m){1}", R"(m\o]+?|1:)", "[m]o1,(", "om1", "m{1,}"};
+  const auto describe = [](const boost::regex& re, const std::string& subject,
+                           rc::match_flag_type flags) {
+    if (re.status() != 0) return kInvalid;
+    boost::smatch match;
+    return boost::regex_search(subject, match, re, flags) ? match.str() : kNoMatch;
+  };
+  for (const std::string& expression : AllStrings(c.alphabet, 3)) {
+    const EngineExpression translated = TranslateSyntax(expression, c.word);
+    const boost::regex ours(translated.text, translated.flags | rc::no_except);
+    const boost::regex oracle(expression, c.boostSyntax | rc::no_except);
+    for (const std::string& subject : subjects) {
+      ASSERT_EQ(describe(ours, subject, TranslateMatchFlags(0)),
+                describe(oracle, subject, rc::match_default))
+          << expression << " on " << subject << " (rewritten as " << translated.text << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineFlags, BoostPosixOracleTest,
+    testing::Values(OracleCase{"Basic", kBasic, rc::basic, R"(mo()\{}[]1,+?|:.)"},
+                    OracleCase{"Extended", kExtended, rc::extended, R"(mo()\{}[],+?|:.)"}),
+    [](const testing::TestParamInfo<OracleCase>& info) { return info.param.group; });
+
 // --- Matching rule -------------------------------------------------------
 
 struct RuleCase {
@@ -391,9 +457,8 @@ TEST(EngineFlags, MatchFlagsGiveTheSameRuleInBoostDefaultSyntax) {
     const boost::regex re(expression, rc::icase | rc::no_except);
     boost::smatch match;
     EXPECT_EQ(re.status(), 0) << expression;
-    return boost::regex_search(subject, match, re, TranslateMatchFlags(matchWord))
-               ? match.str()
-               : kNoMatch;
+    return boost::regex_search(subject, match, re, TranslateMatchFlags(matchWord)) ? match.str()
+                                                                                   : kNoMatch;
   };
   EXPECT_EQ(search("a|ab", "AB", 0), "AB");
   EXPECT_EQ(search("a|ab", "AB", kMatchShortest), "A");
@@ -432,8 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchBitCase{"NotBeginningOfBuffer", 0x0004, rc::match_not_bob, R"(\`a)", "a", kNoMatch,
                      "a"},
         MatchBitCase{"NotEndOfBuffer", 0x0008, rc::match_not_eob, R"(a\')", "a", kNoMatch, "a"},
-        MatchBitCase{"NotBeginningOfWord", 0x0010, rc::match_not_bow, R"(\<a)", "a", kNoMatch,
-                     "a"},
+        MatchBitCase{"NotBeginningOfWord", 0x0010, rc::match_not_bow, R"(\<a)", "a", kNoMatch, "a"},
         MatchBitCase{"NotEndOfWord", 0x0020, rc::match_not_eow, R"(a\>)", "a", kNoMatch, "a"},
         MatchBitCase{"NotDotNewline", 0x0040, rc::match_not_dot_newline, "a.b", "a\nb", kNoMatch,
                      "a\nb"},
