@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace RegexComponent {
 
@@ -9,7 +10,7 @@ boost::regex_constants::syntax_option_type BoostTargetSyntax() {
   // Perl syntax is the only Boost syntax that has every operator unescaped
   // and \w \d \s \b \< \> \n \t; no_perl_ex drops (?...), lazy repeats and
   // \g, which the component's syntax does not have, and makes Boost report
-  // malformed braces instead of reading them as text. Escapes inside
+  // most malformed braces instead of reading them as text. Escapes inside
   // bracket expressions stay on: the rewriter relies on them to write a
   // literal '\' or a '[' before ':'.
   return boost::regbase::perl_syntax_group | boost::regbase::no_perl_ex;
@@ -18,8 +19,7 @@ boost::regex_constants::syntax_option_type BoostTargetSyntax() {
 namespace {
 
 // Walks an expression once, left to right, and writes the Boost text.
-// Everything the rules leave alone, and everything after a point where the
-// expression is already malformed, is copied unchanged.
+// Characters the rules leave alone are copied unchanged.
 class Rewriter {
  public:
   Rewriter(const std::string& in, const SyntaxRules& rules) : in_(in), rules_(rules) {
