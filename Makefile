@@ -3,13 +3,15 @@
 
 BUILD      ?= build
 SAN_BUILD  ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
 DEB_BUILD  := cmake g++ make libboost-regex-dev libgtest-dev
 DEB_LINT   := clang-format clang-tidy
 
-.PHONY: all deps build test test-sanitize lint bench clean
+.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean
 
 all: build
 
@@ -42,13 +44,22 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The tests that run threads, under ThreadSanitizer: the concurrency soak and
+# every test about the file-operation lock. TSAN_TESTS is a ctest -R filter.
+TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection
+test-thread: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGEXCOMPONENT_SANITIZE=thread $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 lint: build
 	$(call ensure_debs,$(DEB_LINT))
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 	clang-tidy -p $(BUILD) --quiet $$(git ls-files '*.cpp')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
 
 # Release build of the benchmarks; prints Google Benchmark's table and then
 # the component-to-raw-engine ratios of the same run.
