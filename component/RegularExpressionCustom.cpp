@@ -299,7 +299,7 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
   if (ParseExpression()) return false;
   // The new results replace the old ones whatever the outcome, and keep the
   // subject they point into alive.
-  FMatchResults.reset(new StoredMatch{FStringToMatch, MatchResults()});
+  FMatchResults = std::make_unique<StoredMatch>(StoredMatch{FStringToMatch, MatchResults()});
   const char* begin = FMatchResults->subject->data();
   const char* end = begin + FMatchResults->subject->size();
   boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
