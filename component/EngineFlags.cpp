@@ -1,5 +1,6 @@
 #include "component/EngineFlags.h"
 
+#include "component/FlagWords.h"
 #include "component/SyntaxRewrite.h"
 
 namespace RegexComponent {
@@ -8,23 +9,7 @@ namespace {
 
 namespace rc = boost::regex_constants;
 
-// The component's syntax word.
-constexpr unsigned kEscapeInCharacterSets = 0x0001;
-constexpr unsigned kCharacterClasses = 0x0002;
-constexpr unsigned kIntervals = 0x0004;
-constexpr unsigned kLimitedOperations = 0x0008;
-constexpr unsigned kNewlineAsAlternationOperator = 0x0010;
-constexpr unsigned kQuestionmarkPlusNotOperators = 0x0020;
-constexpr unsigned kBracesNotOperators = 0x0040;
-constexpr unsigned kParenthesesNotOperators = 0x0080;
-constexpr unsigned kBackReferences = 0x0100;
-constexpr unsigned kVerticalbarNotOperator = 0x0200;
-constexpr unsigned kLiterals = 0x1000;
-constexpr unsigned kCaseInsensitive = 0x2000;
-constexpr unsigned kNoLocaleSpecificCollation = 0x4000;
-
-// The component's match word.
-constexpr unsigned kMatchShortest = 0x0400;
+using namespace FlagWords;  // NOLINT(google-build-using-namespace): the words read as a table
 
 struct MatchBit {
   unsigned componentBit;
@@ -33,11 +18,16 @@ struct MatchBit {
 
 // Every match element except MatchShortest, which decides the matching rule.
 constexpr MatchBit kMatchBits[] = {
-    {0x0001, rc::match_not_bol},         {0x0002, rc::match_not_eol},
-    {0x0004, rc::match_not_bob},         {0x0008, rc::match_not_eob},
-    {0x0010, rc::match_not_bow},         {0x0020, rc::match_not_eow},
-    {0x0040, rc::match_not_dot_newline}, {0x0080, rc::match_not_dot_null},
-    {0x0800, rc::match_not_null},        {0x1000, rc::match_continuous},
+    {kMatchNotBeginningOfLine, rc::match_not_bol},
+    {kMatchNotEndOfLine, rc::match_not_eol},
+    {kMatchNotBeginningOfBuffer, rc::match_not_bob},
+    {kMatchNotEndOfBuffer, rc::match_not_eob},
+    {kMatchNotBeginningOfWord, rc::match_not_bow},
+    {kMatchNotEndOfWord, rc::match_not_eow},
+    {kMatchNotDotNewline, rc::match_not_dot_newline},
+    {kMatchNotDotNullCharacter, rc::match_not_dot_null},
+    {kMatchNotNullString, rc::match_not_null},
+    {kMatchContinuous, rc::match_continuous},
 };
 
 bool Has(unsigned word, unsigned element) { return (word & element) != 0; }

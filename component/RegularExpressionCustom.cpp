@@ -7,6 +7,7 @@
 
 #include "component/EngineFlags.h"
 #include "component/FileWalk.h"
+#include "component/FlagWords.h"
 #include "component/LineCounter.h"
 
 namespace RegexComponent {
@@ -21,12 +22,23 @@ using OptionSet = Custom::OptionSet;
 using MatchSet = Custom::MatchSet;
 
 // Values each element adds to the component's syntax flag word, by ordinal.
-constexpr unsigned kOptionFlags[16] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020,
-                                       0x0040, 0x0080, 0x0100, 0x0200, 0x1000, 0x2000,
-                                       0x4000, 0x01CE, 0x0106, 0x4107};
+constexpr unsigned kOptionFlags[16] = {
+    FlagWords::kEscapeInCharacterSets,     FlagWords::kCharacterClasses,
+    FlagWords::kIntervals,                 FlagWords::kLimitedOperations,
+    FlagWords::kNewlineAsAlternationOperator, FlagWords::kQuestionmarkPlusNotOperators,
+    FlagWords::kBracesNotOperators,        FlagWords::kParenthesesNotOperators,
+    FlagWords::kBackReferences,            FlagWords::kVerticalbarNotOperator,
+    FlagWords::kLiterals,                  FlagWords::kCaseInsensitive,
+    FlagWords::kNoLocaleSpecificCollation, FlagWords::kBasic,
+    FlagWords::kExtended,                  FlagWords::kNormal};
 // Values each element adds to the component's match flag word, by ordinal.
-constexpr unsigned kMatchFlags[12] = {0x0000, 0x0001, 0x0002, 0x0004, 0x0008, 0x0010,
-                                      0x0020, 0x0040, 0x0080, 0x0400, 0x0800, 0x1000};
+constexpr unsigned kMatchFlags[12] = {
+    FlagWords::kMatchDefault,          FlagWords::kMatchNotBeginningOfLine,
+    FlagWords::kMatchNotEndOfLine,     FlagWords::kMatchNotBeginningOfBuffer,
+    FlagWords::kMatchNotEndOfBuffer,   FlagWords::kMatchNotBeginningOfWord,
+    FlagWords::kMatchNotEndOfWord,     FlagWords::kMatchNotDotNewline,
+    FlagWords::kMatchNotDotNullCharacter, FlagWords::kMatchShortest,
+    FlagWords::kMatchNotNullString,    FlagWords::kMatchContinuous};
 
 constexpr std::initializer_list<Custom::Options> kExtendedMembers = {
     Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences};
@@ -299,7 +311,7 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
   if (ParseExpression()) return false;
   // The new results replace the old ones whatever the outcome, and keep the
   // subject they point into alive.
-  FMatchResults.reset(new StoredMatch{FStringToMatch, MatchResults()});
+  FMatchResults = std::make_unique<StoredMatch>(StoredMatch{FStringToMatch, MatchResults()});
   const char* begin = FMatchResults->subject->data();
   const char* end = begin + FMatchResults->subject->size();
   boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
@@ -396,8 +408,9 @@ void RegularExpressionCustom::Merge(std::string& result) {
 template <typename Walk>
 unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   if (FExpression.empty() || FFilesToMatch.empty()) return 0;
-  const unsigned syntax = kOptionFlags[Normal] |
-                          (FExpressionOptions.Contains(CaseInsensitive) ? kOptionFlags[CaseInsensitive] : 0);
+  const unsigned syntax =
+      FlagWords::kNormal |
+      (FExpressionOptions.Contains(CaseInsensitive) ? FlagWords::kCaseInsensitive : 0);
   const EngineExpression engine = TranslateSyntax(FExpression, syntax);
   const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
   if (expression.status() != 0) return 0;
