@@ -44,13 +44,15 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The tests that run threads, under ThreadSanitizer: the concurrency soak and
-# every test about the file-operation lock. TSAN_TESTS is a ctest -R filter.
-TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection
+# The tests that run threads, under ThreadSanitizer: the concurrency soak, the
+# file-operation lock tests and the hostile-tree and throwing-handler tests
+# (which check the lock from a second thread). TSAN_TESTS is a ctest -R filter.
+# The suppressions cover Boost's own block cache only (see the file).
+TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGEXCOMPONENT_SANITIZE=thread $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan-boost.supp \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 lint: build

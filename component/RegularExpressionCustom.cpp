@@ -204,11 +204,22 @@ unsigned FlagWord(S set, const unsigned (&values)[N]) {
   return word;
 }
 
+// The first components of a process may be created on several threads at
+// once: the check and the creation must be one step, or two locks get made
+// and file operations on different threads stop excluding each other. Every
+// thread that later uses the lock has created a component, so it has passed
+// this mutex after the lock was stored.
+void CreateFileOperationLockIfMissing() {
+  static std::mutex creation;
+  const std::lock_guard<std::mutex> guard(creation);
+  if (FileOperationLock == nullptr) FileOperationLock = new Framework::TCriticalSection;
+}
+
 }  // namespace
 
 RegularExpressionCustom::RegularExpressionCustom(TComponent* owner)
     : TComponent(owner), FLocale(std::locale()), FStringToMatch(std::make_shared<const std::string>()) {
-  if (FileOperationLock == nullptr) FileOperationLock = new Framework::TCriticalSection;
+  CreateFileOperationLockIfMissing();
   // The defaults go straight into the fields: the writers' rules would not
   // leave this set as it stands.
   FExpressionOptions << CharacterClasses << Intervals << BackReferences << NoLocaleSpecificCollation
