@@ -147,18 +147,63 @@ class RegularExpressionCustom : public TComponent {
   // match, or 0 when the current expression has not been compiled.
   unsigned NumberOfSubexpressions() const;
 
+  // --- Matching over StringToMatch. Each returns false (or 0) without an
+  // event when the expression is empty or does not compile.
+  // True when the expression matches at the start of the subject text;
+  // raises OnMatching.
+  bool Match();
+  // True when the expression matches the whole subject text (one match at the
+  // start that reaches the end); raises OnMatching.
+  bool MatchAll();
+  // True when the expression matches anywhere; raises OnSearching for the first match.
+  bool Search();
+  // Returns the texts of the current match: the grep's match while an
+  // OnGrepping handler runs, else the results of the last Match, MatchAll or
+  // Search. Layout for N entries: [whole match, groups 1..N-1, "", prefix,
+  // suffix]; all empty when there is no match to read.
+  CPPStringArray GetMatchingStrings() const;
+
+  // Reports every match of the expression in the subject text through
+  // OnGrepping, until a handler clears bcontinue. Returns the number of
+  // matches found (the one that stopped the walk included); 0 for an empty
+  // subject text, which is not even compiled against.
+  unsigned Grep();
+  // The grep's per-match step: exposes `match` to GetMatchingStrings and
+  // Format while OnGrepping runs. Returns false to end the walk. Called by the
+  // engine during Grep only.
+  bool GrepCallbackPredicate(const MatchResults& match);
+
+  // Replaces `result` with FormatString expanded for the current match (see
+  // GetMatchingStrings); empty when there is no format string or no match.
+  void Format(std::string& result) const;
+  // Replaces `result` with FormatString expanded for every match of the
+  // subject text, with the text between matches when MergeCopy is set.
+  void Merge(std::string& result);
+
   // Number of compilations this instance has run; lets callers and tests see
   // that the outcome is cached.
   unsigned long CompileCount() const { return compileCount_; }
 
  private:
+  // The subject text never changes in place: a new text is a new string. So
+  // stored results and a running grep keep the text they refer to alive, and
+  // reassigning StringToMatch never leaves them pointing at released memory.
+  using Subject = std::shared_ptr<const std::string>;
+  struct StoredMatch {
+    Subject subject;
+    MatchResults results;
+  };
+  struct GrepWalk;
+
   bool CompileExpression();
+  bool RunMatch(bool anywhere, bool wholeText, const MatchingEvent& event);
+  const MatchResults* CurrentResults() const;
 
   OptionSet FExpressionOptions;
   MatchSet FMatchOptions;
   std::locale FLocale;
   std::string FExpression;
-  std::string FStringToMatch;
+  Subject FStringToMatch;
   std::string FFilesToMatch;
   std::string FFormatString;
   bool FDirectoryRecursion = false;
@@ -168,6 +213,12 @@ class RegularExpressionCustom : public TComponent {
   // Error code of the last compilation, 0 for success. Kept beside the
   // engine object because Boost keeps no failure flag for no_except compiles.
   unsigned FCompileStatus = 0;
+  std::unique_ptr<StoredMatch> FMatchResults;
+  // The grep's current match: set only while GrepCallbackPredicate runs.
+  const MatchResults* FCurrentMatch = nullptr;
+  // The running grep's line bookkeeping; null outside Grep.
+  GrepWalk* FGrepWalk = nullptr;
+  GrepPredicate FGrepPredicate;
   unsigned long compileCount_ = 0;
 };
 

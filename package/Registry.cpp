@@ -19,9 +19,10 @@ std::mutex& PaletteMutex() {
 }  // namespace
 
 void RegisterComponents(const AnsiString& page, const TComponentClass* classes, int lastIndex) {
+  if (classes == nullptr || lastIndex < 0) return;
   std::lock_guard<std::mutex> guard(PaletteMutex());
   auto& entries = MutablePalette()[page.c_str()];
-  for (int i = 0; classes != nullptr && i <= lastIndex; ++i) {
+  for (int i = 0; i <= lastIndex; ++i) {
     if (classes[i] != nullptr && std::find(entries.begin(), entries.end(), classes[i]) == entries.end()) {
       entries.push_back(classes[i]);
     }

@@ -1,0 +1,376 @@
+#include "component/RegularExpressionCustom.h"
+
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+#include "component/EngineFlags.h"
+#include "component/LineCounter.h"
+
+namespace RegexComponent {
+
+Framework::TCriticalSection* FileOperationLock = nullptr;
+
+namespace {
+
+using Custom = RegularExpressionCustom;
+using OptionSet = Custom::OptionSet;
+using MatchSet = Custom::MatchSet;
+
+// Values each element adds to the component's syntax flag word, by ordinal.
+constexpr unsigned kOptionFlags[16] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020,
+                                       0x0040, 0x0080, 0x0100, 0x0200, 0x1000, 0x2000,
+                                       0x4000, 0x01CE, 0x0106, 0x4107};
+// Values each element adds to the component's match flag word, by ordinal.
+constexpr unsigned kMatchFlags[12] = {0x0000, 0x0001, 0x0002, 0x0004, 0x0008, 0x0010,
+                                      0x0020, 0x0040, 0x0080, 0x0400, 0x0800, 0x1000};
+
+constexpr std::initializer_list<Custom::Options> kExtendedMembers = {
+    Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences};
+// Members that Normal has beyond those of Extended.
+constexpr std::initializer_list<Custom::Options> kNormalOnly = {
+    Custom::NoLocaleSpecificCollation, Custom::EscapeInCharacterSets};
+// Members that Basic has beyond those of Extended.
+constexpr std::initializer_list<Custom::Options> kBasicOnly = {
+    Custom::LimitedOperations, Custom::BracesNotOperators, Custom::ParenthesesNotOperators};
+
+constexpr std::initializer_list<Custom::Matches> kRestrictions = {
+    Custom::MatchNotBeginningOfLine, Custom::MatchNotEndOfLine,  Custom::MatchNotBeginningOfBuffer,
+    Custom::MatchNotEndOfBuffer,     Custom::MatchNotBeginningOfWord, Custom::MatchNotEndOfWord,
+    Custom::MatchNotDotNewline,      Custom::MatchNotDotNullCharacter};
+
+template <typename S, typename E>
+void AddAll(S& set, std::initializer_list<E> elements) {
+  for (E e : elements) set << e;
+}
+template <typename S, typename E>
+void RemoveAll(S& set, std::initializer_list<E> elements) {
+  for (E e : elements) set >> e;
+}
+template <typename S, typename E>
+bool HasAll(const S& set, std::initializer_list<E> elements) {
+  for (E e : elements) {
+    if (!set.Contains(e)) return false;
+  }
+  return true;
+}
+template <typename S, typename E>
+bool HasAny(const S& set, std::initializer_list<E> elements) {
+  for (E e : elements) {
+    if (set.Contains(e)) return true;
+  }
+  return false;
+}
+
+bool Added(OptionSet now, OptionSet before, Custom::Options e) {
+  return now.Contains(e) && !before.Contains(e);
+}
+
+// Drops the first group element present whose members are no longer complete.
+void DemoteGroup(OptionSet& set) {
+  if (set.Contains(Custom::Extended)) {
+    if (!HasAll(set, kExtendedMembers)) set >> Custom::Extended;
+  } else if (set.Contains(Custom::Normal)) {
+    if (!HasAll(set, kExtendedMembers) || !HasAll(set, kNormalOnly)) set >> Custom::Normal;
+  } else if (set.Contains(Custom::Basic)) {
+    if (!HasAll(set, kExtendedMembers) || !HasAll(set, kBasicOnly)) set >> Custom::Basic;
+  }
+}
+
+// Adds the group element whose members are complete, preferring Normal, then Basic.
+void PromoteGroup(OptionSet& set) {
+  if (!HasAll(set, kExtendedMembers)) return;
+  if (HasAll(set, kNormalOnly)) {
+    set << Custom::Normal >> Custom::Basic >> Custom::Extended;
+  } else if (HasAll(set, kBasicOnly)) {
+    set << Custom::Basic >> Custom::Extended;
+  } else {
+    set << Custom::Extended;
+  }
+}
+
+// Applies the group rules to `set`, which has just replaced `old`.
+void ApplyOptionRules(OptionSet& set, OptionSet old) {
+  if (Added(set, old, Custom::Extended)) {
+    AddAll(set, kExtendedMembers);
+    if (set.Contains(Custom::Normal)) {
+      RemoveAll(set, kNormalOnly);
+      set >> Custom::Normal;
+    } else if (set.Contains(Custom::Basic)) {
+      RemoveAll(set, kBasicOnly);
+      set >> Custom::Basic;
+    }
+  } else if (Added(set, old, Custom::Normal)) {
+    AddAll(set, kExtendedMembers);
+    AddAll(set, kNormalOnly);
+    if (set.Contains(Custom::Basic)) {
+      RemoveAll(set, kBasicOnly);
+      set >> Custom::Basic;
+    } else {
+      set >> Custom::Extended;
+    }
+  } else if (Added(set, old, Custom::Basic)) {
+    AddAll(set, kExtendedMembers);
+    AddAll(set, kBasicOnly);
+    if (set.Contains(Custom::Normal)) {
+      RemoveAll(set, kNormalOnly);
+      set >> Custom::Normal;
+    } else {
+      set >> Custom::Extended;
+    }
+  } else if (Added(old, set, Custom::Extended)) {
+    RemoveAll(set, kExtendedMembers);
+  } else if (Added(old, set, Custom::Normal)) {
+    RemoveAll(set, kExtendedMembers);
+    RemoveAll(set, kNormalOnly);
+  } else if (Added(old, set, Custom::Basic)) {
+    RemoveAll(set, kExtendedMembers);
+    RemoveAll(set, kBasicOnly);
+  } else {
+    DemoteGroup(set);
+    PromoteGroup(set);
+  }
+}
+
+void ApplyMatchRules(MatchSet& set, MatchSet old) {
+  const bool had = old.Contains(Custom::MatchDefault);
+  const bool has = set.Contains(Custom::MatchDefault);
+  if (has && !had) {
+    RemoveAll(set, kRestrictions);
+  } else if (had && !has) {
+    AddAll(set, kRestrictions);
+  } else if (has && HasAny(set, kRestrictions)) {
+    set >> Custom::MatchDefault;
+  } else if (!has && !HasAny(set, kRestrictions)) {
+    set << Custom::MatchDefault;
+  }
+}
+
+// Gives `target` a value for the life of the guard and puts the previous value
+// back on every way out, exceptions included.
+template <typename T>
+class ScopedAssign {
+ public:
+  ScopedAssign(T& target, T value) : target_(target), saved_(std::exchange(target, value)) {}
+  ~ScopedAssign() { target_ = saved_; }
+  ScopedAssign(const ScopedAssign&) = delete;
+  ScopedAssign& operator=(const ScopedAssign&) = delete;
+
+ private:
+  T& target_;
+  T saved_;
+};
+
+bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
+
+template <typename S, std::size_t N>
+unsigned FlagWord(S set, const unsigned (&values)[N]) {
+  unsigned word = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (set.Bits() & (1u << i)) word |= values[i];
+  }
+  return word;
+}
+
+}  // namespace
+
+RegularExpressionCustom::RegularExpressionCustom(TComponent* owner)
+    : TComponent(owner), FLocale(std::locale()), FStringToMatch(std::make_shared<const std::string>()) {
+  if (FileOperationLock == nullptr) FileOperationLock = new Framework::TCriticalSection;
+  // The defaults go straight into the fields: the writers' rules would not
+  // leave this set as it stands.
+  FExpressionOptions << CharacterClasses << Intervals << BackReferences << NoLocaleSpecificCollation
+                     << EscapeInCharacterSets << Normal;
+  FMatchOptions << MatchDefault;
+}
+
+RegularExpressionCustom::~RegularExpressionCustom() = default;
+
+namespace {
+TComponent* CreateCustom(TComponent* owner) { return new RegularExpressionCustom(owner); }
+}  // namespace
+
+// Never registered on the palette, so it publishes only what the base does.
+const Framework::TMetaClass RegularExpressionCustom::ClassInfo = {
+    "RegularExpressionCustom", "RegularExpressionCustom", &CreateCustom,
+    &TComponent::InheritedProperties};
+
+AnsiString RegularExpressionCustom::GetExpression() const { return FExpression.c_str(); }
+
+void RegularExpressionCustom::SetExpression(AnsiString value) {
+  FExpression = value.c_str();
+  FExpressionParsed = false;
+}
+
+AnsiString RegularExpressionCustom::GetStringToMatch() const { return FStringToMatch->c_str(); }
+void RegularExpressionCustom::SetStringToMatch(AnsiString value) {
+  FStringToMatch = std::make_shared<const std::string>(value.c_str());
+}
+AnsiString RegularExpressionCustom::GetFilesToMatch() const { return FFilesToMatch.c_str(); }
+void RegularExpressionCustom::SetFilesToMatch(AnsiString value) { FFilesToMatch = value.c_str(); }
+AnsiString RegularExpressionCustom::GetFormatString() const { return FFormatString.c_str(); }
+void RegularExpressionCustom::SetFormatString(AnsiString value) { FFormatString = value.c_str(); }
+
+void RegularExpressionCustom::SetOptions(OptionSet value) {
+  if (value == FExpressionOptions) return;
+  FExpressionParsed = false;
+  const OptionSet old = FExpressionOptions;
+  FExpressionOptions = value;
+  ApplyOptionRules(FExpressionOptions, old);
+}
+
+void RegularExpressionCustom::SetMatches(MatchSet value) {
+  const MatchSet old = FMatchOptions;
+  FMatchOptions = value;
+  ApplyMatchRules(FMatchOptions, old);
+}
+
+unsigned int RegularExpressionCustom::GetFlagOptions() const {
+  return FlagWord(FExpressionOptions, kOptionFlags);
+}
+
+unsigned int RegularExpressionCustom::GetMatchFlags() const {
+  return FlagWord(FMatchOptions, kMatchFlags);
+}
+
+bool RegularExpressionCustom::ParseExpression() {
+  if (FExpressionParsed) return ConvertREXResult(FCompileStatus);
+  if (FExpression.empty()) return true;
+  return ConvertREXResult(CompileExpression() ? 0 : FCompileStatus);
+}
+
+// Compiles FExpression and records the outcome. Returns true on success.
+bool RegularExpressionCustom::CompileExpression() {
+  const EngineExpression engine = TranslateSyntax(FExpression, GetFlagOptions());
+  FCompiledExpression.imbue(FLocale);
+  ++compileCount_;
+  FCompiledExpression.assign(engine.text.data(), engine.text.data() + engine.text.size(),
+                             engine.flags | boost::regex_constants::no_except);
+  FCompileStatus = static_cast<unsigned>(FCompiledExpression.status());
+  FExpressionParsed = true;
+  return FCompileStatus == 0;
+}
+
+std::string RegularExpressionCustom::GetExpressionError() const {
+  if (!FExpressionParsed || FCompileStatus == 0) return std::string();
+  boost::regex_traits<char> traits;
+  traits.imbue(FCompiledExpression.getloc());
+  return traits.error_string(static_cast<boost::regex_constants::error_type>(FCompileStatus));
+}
+
+void RegularExpressionCustom::SetExpressionLocale(const std::locale& locale) { FLocale = locale; }
+
+unsigned RegularExpressionCustom::NumberOfSubexpressions() const {
+  if (!FExpressionParsed) return 0;
+  // Boost's count leaves out the whole match, and means nothing after a failure.
+  return FCompileStatus == 0 ? static_cast<unsigned>(FCompiledExpression.mark_count()) + 1 : 0;
+}
+
+// The line bookkeeping of one running grep.
+struct RegularExpressionCustom::GrepWalk {
+  LineCounter lines;
+};
+
+bool RegularExpressionCustom::Match() { return RunMatch(false, false, OnMatching); }
+bool RegularExpressionCustom::MatchAll() { return RunMatch(false, true, OnMatching); }
+bool RegularExpressionCustom::Search() { return RunMatch(true, false, OnSearching); }
+
+bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const MatchingEvent& event) {
+  if (ParseExpression()) return false;
+  // The new results replace the old ones whatever the outcome, and keep the
+  // subject they point into alive.
+  FMatchResults.reset(new StoredMatch{FStringToMatch, MatchResults()});
+  const char* begin = FMatchResults->subject->data();
+  const char* end = begin + FMatchResults->subject->size();
+  boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  if (!anywhere) flags |= boost::regex_constants::match_continuous;
+  const MatchResults& m = FMatchResults->results;
+  if (!boost::regex_search(begin, end, FMatchResults->results, FCompiledExpression, flags)) {
+    return false;
+  }
+  if (wholeText && m[0].second != end) return false;
+  if (event) {
+    const LinePosition line = LineCounter(begin).At(m[0].first);
+    event(this, GetMatchingStrings(), line.index, line.start);
+  }
+  return true;
+}
+
+const MatchResults* RegularExpressionCustom::CurrentResults() const {
+  if (FCurrentMatch != nullptr) return FCurrentMatch;
+  return FMatchResults ? &FMatchResults->results : nullptr;
+}
+
+CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
+  const MatchResults* m = CurrentResults();
+  const std::size_t entries = (m != nullptr && !m->empty()) ? m->size() : 1;
+  // Without a match the bounds of prefix and suffix mean nothing: report empty texts.
+  if (!HoldsMatch(m)) return CPPStringArray(entries + 3);
+  CPPStringArray parts;
+  parts.reserve(entries + 3);
+  // Entry `entries` is one past the last group and never takes part: its
+  // empty text is part of the layout handlers rely on.
+  for (std::size_t i = 0; i <= entries; ++i) parts.push_back((*m)[static_cast<int>(i)].str());
+  parts.push_back(m->prefix().str());
+  parts.push_back(m->suffix().str());
+  return parts;
+}
+
+unsigned RegularExpressionCustom::Grep() {
+  if (FStringToMatch->empty()) return 0;
+  if (ParseExpression()) return 0;
+  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  // The walk holds its own references to the text and the compiled program:
+  // a handler may assign StringToMatch or Expression and run other operations
+  // on this component while the engine is still walking.
+  const Subject subject = FStringToMatch;
+  const boost::regex expression = FCompiledExpression;
+  GrepWalk walk{LineCounter(subject->data())};
+  ScopedAssign<GrepWalk*> activeWalk(FGrepWalk, &walk);
+  FGrepPredicate = GrepPredicate::Bind<&RegularExpressionCustom::GrepCallbackPredicate>(this);
+  return boost::regex_grep(FGrepPredicate, subject->data(), subject->data() + subject->size(),
+                           expression, flags);
+}
+
+bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
+  bool bcontinue = true;
+  // Cleared again when this returns or a handler's exception passes through:
+  // the engine destroys `match` as soon as we leave.
+  ScopedAssign<const MatchResults*> current(FCurrentMatch, &match);
+  if (OnGrepping) {
+    const LinePosition line = FGrepWalk != nullptr ? FGrepWalk->lines.At(match[0].first) : LinePosition();
+    OnGrepping(this, GetMatchingStrings(), line.index, line.start, bcontinue);
+  }
+  return bcontinue;
+}
+
+void RegularExpressionCustom::Format(std::string& result) const {
+  result.clear();
+  if (FFormatString.empty()) return;
+  const MatchResults* m = CurrentResults();
+  if (!HoldsMatch(m)) return;
+  // The format's case conversions follow this component's locale, which an
+  // otherwise empty expression object carries to the engine.
+  boost::regex localeCarrier;
+  localeCarrier.imbue(FLocale);
+  std::string text;
+  m->format(std::back_inserter(text), FFormatString.c_str(), boost::regex_constants::format_all,
+            localeCarrier);
+  result = std::move(text);
+}
+
+void RegularExpressionCustom::Merge(std::string& result) {
+  result.clear();
+  if (FFormatString.empty() || FStringToMatch->empty()) return;
+  if (ParseExpression()) return;
+  boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags()) | boost::regex_constants::format_all;
+  if (!FMergeCopy) flags |= boost::regex_constants::format_no_copy;
+  const Subject subject = FStringToMatch;
+  std::string text;
+  boost::regex_merge(std::back_inserter(text), subject->data(), subject->data() + subject->size(),
+                     FCompiledExpression, FFormatString.c_str(), flags);
+  result = std::move(text);
+}
+
+}  // namespace RegexComponent

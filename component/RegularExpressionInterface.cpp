@@ -1,0 +1,28 @@
+#include "component/RegularExpressionInterface.h"
+
+#include "component/PublishedProperties.h"
+#include "package/Registry.h"
+
+namespace RegexComponent {
+namespace {
+
+TComponent* Create(TComponent* owner) { return new RegularExpressionInterface(owner); }
+
+}  // namespace
+
+const std::vector<Framework::PropertyInfo>& RegularExpressionInterface::PublishedProperties() {
+  static const std::vector<Framework::PropertyInfo> properties =
+      WithInheritedProperties({kExpressionOptionsProperty, kExpressionProperty});
+  return properties;
+}
+
+const Framework::TMetaClass RegularExpressionInterface::ClassInfo = {
+    "RegularExpressionInterface", "RegularExpressionInterface", &Create,
+    &RegularExpressionInterface::PublishedProperties};
+
+}  // namespace RegexComponent
+
+void Regularexpressioninterface::Register() {
+  const Framework::TComponentClass classes[] = {&RegexComponent::RegularExpressionInterface::ClassInfo};
+  Framework::RegisterComponents("RegExp", classes, 0);
+}

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "package/AnsiString.h"
+#include "package/Closure.h"
+#include "package/Component.h"
+#include "package/CriticalSection.h"
+#include "package/Registry.h"
+#include "package/SmallSet.h"
+
+namespace Framework {
+namespace {
+
+enum Colour { Red, Green, Blue };
+using Colours = Set<Colour, Red, Blue>;
+
+TEST(SmallSet, AddRemoveAndContains) {
+  Colours s;
+  s << Red << Blue << Blue;
+  EXPECT_TRUE(s.Contains(Red));
+  EXPECT_FALSE(s.Contains(Green));
+  EXPECT_EQ(s.Bits(), 0b101);
+  s >> Red >> Red;
+  EXPECT_EQ(s.Bits(), 0b100);
+}
+
+TEST(SmallSet, EqualityCoversAllSixteenBits) {
+  EXPECT_EQ(Colours::FromBits(0x0001), Colours() << Red);
+  EXPECT_NE(Colours::FromBits(0x8001), Colours() << Red) << "a bit outside the range still counts";
+}
+
+TEST(AnsiString, CStrEndsAtTheFirstNul) {
+  AnsiString s("ab\0c", 4);
+  EXPECT_EQ(s.Length(), 4u);
+  EXPECT_EQ(std::string(s.c_str()), "ab");
+  EXPECT_TRUE(AnsiString(nullptr).IsEmpty());
+}
+
+struct Counter {
+  int calls = 0;
+  int Add(int n) { return calls += n; }
+  int Twice(int n) { return 2 * n; }
+};
+using IntEvent = Closure<int(int)>;
+
+TEST(Closure, UnsetBoundAndCompared) {
+  IntEvent unset;
+  EXPECT_FALSE(unset);
+  Counter counter;
+  IntEvent add = IntEvent::Bind<&Counter::Add>(&counter);
+  ASSERT_TRUE(add);
+  EXPECT_EQ(add(3), 3);
+  EXPECT_EQ(add(4), 7);
+  EXPECT_EQ(add, IntEvent::Bind<&Counter::Add>(&counter));
+  EXPECT_NE(add, IntEvent::Bind<&Counter::Twice>(&counter));
+  Counter other;
+  EXPECT_NE(add, IntEvent::Bind<&Counter::Add>(&other));
+}
+
+TEST(CriticalSection, OwnerReentersOthersWait) {
+  TCriticalSection section;
+  std::lock_guard<TCriticalSection> outer(section);
+  std::lock_guard<TCriticalSection> inner(section);
+  std::atomic<bool> otherGotIn{true};
+  std::thread([&] { otherGotIn = section.TryEnter(); }).join();
+  EXPECT_FALSE(otherGotIn);
+}
+
+// Records its own destruction so the test can see who destroyed what.
+struct Probe : TComponent {
+  Probe(TComponent* owner, int* destroyed) : TComponent(owner), destroyed_(destroyed) {}
+  ~Probe() override { ++*destroyed_; }
+  int* destroyed_;
+};
+
+TEST(Component, OwnerDestroysWhatItOwns) {
+  int destroyed = 0;
+  auto* owner = new TComponent(nullptr);
+  new Probe(owner, &destroyed);
+  auto* early = new Probe(owner, &destroyed);
+  new Probe(new Probe(owner, &destroyed), &destroyed);  // owned two levels down
+  delete early;
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(owner->Components().size(), 2u) << "a component destroyed first leaves its owner";
+  delete owner;
+  EXPECT_EQ(destroyed, 4);
+}
+
+TComponent* CreateProbeless(TComponent* owner) { return new TComponent(owner); }
+const TMetaClass kPlain = {"TPlain", "Plain", &CreateProbeless, &TComponent::InheritedProperties};
+
+TEST(Registry, RegistersEachClassOncePerPage) {
+  ClearPalette();
+  const TComponentClass classes[] = {&kPlain, &kPlain};
+  RegisterComponents("Page", classes, 1);
+  RegisterComponents("Page", classes, 0);
+  RegisterComponents("Empty", classes, -1);
+  const Palette& palette = RegisteredPalette();
+  ASSERT_EQ(palette.count("Page"), 1u);
+  EXPECT_EQ(palette.at("Page").size(), 1u);
+  EXPECT_EQ(palette.count("Empty"), 0u);
+  ClearPalette();
+}
+
+}  // namespace
+}  // namespace Framework
