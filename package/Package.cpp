@@ -30,9 +30,9 @@ std::vector<UnitRun>& MutableUnitLog() {
 }
 
 UnitCounter gFrameworkCounters[kFrameworkUnitCount] = {
-    UnitCounter("Sysinit"),  UnitCounter("System"), UnitCounter("Windows"),
+    UnitCounter("Sysinit"),  UnitCounter("System"),   UnitCounter("Windows"),
     UnitCounter("Sysconst"), UnitCounter("Sysutils"), UnitCounter("Messages"),
-    UnitCounter("Activex"),  UnitCounter("Consts"), UnitCounter("Typinfo"),
+    UnitCounter("Activex"),  UnitCounter("Consts"),   UnitCounter("Typinfo"),
     UnitCounter("Classes"),  UnitCounter("Syncobjs"),
 };
 

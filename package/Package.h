@@ -76,9 +76,9 @@ const std::array<PackageUnitEntry, kFrameworkUnitCount>& FrameworkUnitEntries();
 
 // A loaded module as the framework's module list knows it.
 struct ModuleRecord {
-  std::string fileName;       // the module's file, as the loader reports it
-  const void* instance;       // where the module is mapped
-  void* resourceHandle;       // a language resource module it loaded, or null
+  std::string fileName;          // the module's file, as the loader reports it
+  const void* instance;          // where the module is mapped
+  void* resourceHandle;          // a language resource module it loaded, or null
   const void* resourceInstance;  // where resources are read from: the language
                                  // resource module, or the module itself
 };

@@ -42,7 +42,9 @@ void OverwriteU16(Bytes& out, std::size_t offset, std::uint16_t value) {
 std::uint32_t GetU32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::uint16_t GetU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t GetU16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 // --- PACKAGEINFO: what the framework's package loader reads to learn which
 // packages must be loaded first and which units this package brings.
@@ -105,13 +107,10 @@ Bytes BuildPackageInfo() {
 // --- Palette images and the icon, drawn as pixel maps. The bottom-left pixel
 // is the background, which the designer paints transparent.
 
-// The framework's 16 standard colours as red, green, blue.
-constexpr std::array<std::array<std::uint8_t, 3>, 16> kStandardColours = {{
-    {0x00, 0x00, 0x00}, {0x80, 0x00, 0x00}, {0x00, 0x80, 0x00}, {0x80, 0x80, 0x00},
-    {0x00, 0x00, 0x80}, {0x80, 0x00, 0x80}, {0x00, 0x80, 0x80}, {0xC0, 0xC0, 0xC0},
-    {0x80, 0x80, 0x80}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0x00},
-    {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
-}};
+// The framework's 16 standard colours as 0xRRGGBB.
+constexpr std::array<std::uint32_t, 16> kStandardColours = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 
 // Pixel-map characters and the standard colour each one stands for.
 constexpr std::string_view kLegendChars = " =K#YWOB";
@@ -221,13 +220,8 @@ void PutInfoHeader(Bytes& out, int width, int height, int bitsPerPixel, std::uin
 // Writes `entries` colour-table entries: the standard colours, then black.
 void PutColourTable(Bytes& out, std::size_t entries) {
   for (std::size_t i = 0; i < entries; ++i) {
-    const std::array<std::uint8_t, 3> rgb = i < kStandardColours.size()
-                                                ? kStandardColours[i]
-                                                : std::array<std::uint8_t, 3>{0, 0, 0};
-    PutU8(out, rgb[2]);  // the table stores blue, green, red, reserved
-    PutU8(out, rgb[1]);
-    PutU8(out, rgb[0]);
-    PutU8(out, 0);
+    const std::uint32_t rgb = i < kStandardColours.size() ? kStandardColours[i] : 0;
+    PutU32(out, rgb);  // stored as blue, green, red, reserved: 0x00RRGGBB little-endian
   }
 }
 
@@ -418,8 +412,8 @@ std::vector<StoredResource> BuildTable() {
   table.push_back({ResourceType::Bitmap, "REGULAREXPRESSIONINTERFACE", kLanguageUsEnglish,
                    BuildPaletteImage(kRegularExpressionInterfaceMap)});
   table.push_back({ResourceType::IconGroup, "MAINICON", kLanguageUsEnglish, std::move(iconGroup)});
-  table.push_back({ResourceType::Icon, std::to_string(kIconImageId), kLanguageUsEnglish,
-                   std::move(icon)});
+  table.push_back(
+      {ResourceType::Icon, std::to_string(kIconImageId), kLanguageUsEnglish, std::move(icon)});
   table.push_back({ResourceType::Version, "1", kLanguageUsEnglish, BuildVersionInfo()});
   return table;
 }
@@ -480,7 +474,8 @@ bool ExportBitmap(std::string_view name, const std::filesystem::path& file) {
   const Bytes bytes = BitmapFileFromResource(FindResource(ResourceType::Bitmap, name));
   if (bytes.empty()) return false;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   return static_cast<bool>(out);
 }

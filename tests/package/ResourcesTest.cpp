@@ -8,12 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/package/TempDir.h"
 
 namespace {
 
@@ -135,12 +136,13 @@ constexpr std::size_t kColourTableSize = 256 * 4;
 constexpr int kSide = 24;
 
 // The framework's 16 standard colours, as blue, green, red in the table.
+// clang-format off
 constexpr std::array<std::array<std::uint8_t, 3>, 16> kStandardBgr = {{
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0x80}, {0x00, 0x80, 0x00}, {0x00, 0x80, 0x80},
     {0x80, 0x00, 0x00}, {0x80, 0x00, 0x80}, {0x80, 0x80, 0x00}, {0xC0, 0xC0, 0xC0},
     {0x80, 0x80, 0x80}, {0x00, 0x00, 0xFF}, {0x00, 0xFF, 0x00}, {0x00, 0xFF, 0xFF},
-    {0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF},
-}};
+    {0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF}}};
+// clang-format on
 
 // Pixels of a 24 by 24 palette image, top row first.
 using Pixels = std::array<std::array<std::uint8_t, kSide>, kSide>;
@@ -437,10 +439,11 @@ TEST(VersionInfoTest, StringTableHoldsTheTenEntriesInOrder) {
     const char* fixedText;  // null: any non-empty text
   };
   const std::vector<Entry> expected = {
-      {"CompanyName", nullptr},    {"FileDescription", nullptr}, {"FileVersion", "1.0.0.0"},
-      {"InternalName", nullptr},   {"LegalCopyright", ""},       {"LegalTrademarks", ""},
-      {"OriginalFilename", nullptr}, {"ProductName", nullptr},   {"ProductVersion", "1.0.0.0"},
-      {"Comments", ""},
+      {"CompanyName", nullptr},      {"FileDescription", nullptr},
+      {"FileVersion", "1.0.0.0"},    {"InternalName", nullptr},
+      {"LegalCopyright", ""},        {"LegalTrademarks", ""},
+      {"OriginalFilename", nullptr}, {"ProductName", nullptr},
+      {"ProductVersion", "1.0.0.0"}, {"Comments", ""},
   };
   ASSERT_EQ(table.children.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -483,26 +486,6 @@ TEST(VersionInfoTest, WalkRejectsABlockLengthThatBreaksThePadding) {
 
 // --- Export to a .bmp file
 
-class TempDir {
- public:
-  TempDir() : path_(std::filesystem::temp_directory_path() / ("rc-res-" + UniqueSuffix())) {
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  static std::string UniqueSuffix() {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(test->test_suite_name()) + "-" + test->name() + "-" +
-           std::to_string(reinterpret_cast<std::uintptr_t>(&test));
-  }
-  std::filesystem::path path_;
-};
-
 Bytes ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -533,8 +516,7 @@ TEST(ExportBitmapTest, RefusesWhatItCannotWrite) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.bmp"));
   EXPECT_FALSE(Framework::ExportBitmap("REGULAREXPRESSION", dir.path() / "missing" / "x.bmp"));
   // Not a bitmap: the package information block has no bitmap header.
-  EXPECT_TRUE(Framework::BitmapFileFromResource(
-                  FindResource(ResourceType::RawData, "PACKAGEINFO"))
+  EXPECT_TRUE(Framework::BitmapFileFromResource(FindResource(ResourceType::RawData, "PACKAGEINFO"))
                   .empty());
   // A header that promises more pixels than there are.
   const ResourceView image = FindResource(ResourceType::Bitmap, "REGULAREXPRESSION");
