@@ -173,6 +173,7 @@ TEST(DesignerHost, InstallsUsesAndRemovesThePackage) {
   ASSERT_EQ(palette.count("RegExp"), 1u);
   const std::vector<Framework::TComponentClass>& classes = palette.at("RegExp");
   std::vector<std::string> classNames;
+  classNames.reserve(classes.size());
   for (Framework::TComponentClass cls : classes) classNames.push_back(cls->className);
   EXPECT_EQ(classNames,
             (std::vector<std::string>{"RegularExpression", "RegularExpressionInterface"}));

@@ -132,7 +132,7 @@ TEST(PackageInfoTest, ParsesBackIntoTheLoadersFields) {
 
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::size_t kPaletteImageSize = 1640;
-constexpr std::size_t kColourTableSize = 256 * 4;
+constexpr std::size_t kColourTableSize = std::size_t{256} * 4;
 constexpr int kSide = 24;
 
 // The framework's 16 standard colours, as blue, green, red in the table.
@@ -151,7 +151,7 @@ Pixels TopDownPixels(ResourceView image) {
   Pixels pixels{};
   const std::uint8_t* bottomRow = image.data + kInfoHeaderSize + kColourTableSize;
   for (int y = 0; y < kSide; ++y) {
-    std::copy_n(bottomRow + (kSide - 1 - y) * kSide, kSide, pixels[y].begin());
+    std::copy_n(bottomRow + std::ptrdiff_t{kSide - 1 - y} * kSide, kSide, pixels[y].begin());
   }
   return pixels;
 }
@@ -183,7 +183,7 @@ TEST_P(PaletteImageTest, HeaderDescribes24By24BottomUpEightBitUncompressed) {
   in.U32();
   const std::uint32_t coloursUsed = in.U32();
   EXPECT_TRUE(coloursUsed == 0 || coloursUsed == 256) << coloursUsed;
-  EXPECT_EQ(kInfoHeaderSize + kColourTableSize + kSide * kSide, kPaletteImageSize);
+  EXPECT_EQ(kInfoHeaderSize + kColourTableSize + std::size_t{kSide} * kSide, kPaletteImageSize);
 }
 
 TEST_P(PaletteImageTest, PaletteStartsWithTheStandardColours) {
