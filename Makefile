@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 DEB_BUILD  := cmake g++ make libboost-regex-dev libgtest-dev
 DEB_LINT   := clang-format clang-tidy
 
-.PHONY: all deps build test test-sanitize lint install-check clean
+.PHONY: all deps build test test-sanitize lint bench clean
 
 all: build
 
@@ -49,3 +49,11 @@ lint: build
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
+
+# Release build of the benchmarks; prints Google Benchmark's table and then
+# the component-to-raw-engine ratios of the same run.
+bench: deps
+	$(call ensure_debs,libbenchmark-dev)
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DREGEXCOMPONENT_BUILD_TESTS=OFF -DREGEXCOMPONENT_BUILD_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target regexcomponent_bench
+	./build-bench/bench/regexcomponent_bench $(BENCH_ARGS)
