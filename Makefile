@@ -55,6 +55,29 @@ test-thread: deps
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan-boost.supp \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
+# Builds every libFuzzer target with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs each for FUZZ_SECONDS, starting from its
+# seed corpus in fuzz/corpus/<target>; new inputs collect in the build folder,
+# crashes in $(FUZZ_BUILD)/crashes. Fails on the first crash found.
+FUZZ_SECONDS ?= 60
+FUZZERS      ?= options_fuzzer matching_fuzzer
+FUZZ_ARGS    ?= -timeout=20 -rss_limit_mb=4096 -print_final_stats=1
+fuzz: deps
+	$(call ensure_debs,clang libclang-rt-14-dev)
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DREGEXCOMPONENT_BUILD_TESTS=OFF -DREGEXCOMPONENT_BUILD_FUZZ=ON \
+	  -DREGEXCOMPONENT_SANITIZE=address,undefined $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS)
+	@mkdir -p $(FUZZ_BUILD)/crashes
+	@for f in $(FUZZERS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$f; \
+	  echo "fuzzing $$f for $(FUZZ_SECONDS) s"; \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ./$(FUZZ_BUILD)/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_ARGS) \
+	    -artifact_prefix=$(FUZZ_BUILD)/crashes/$$f- \
+	    $(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f || exit 1; \
+	done
+
 lint: build
 	$(call ensure_debs,$(DEB_LINT))
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')

@@ -106,12 +106,15 @@ void PromoteGroup(OptionSet& set) {
 
 // Applies the group rules to `set`, which has just replaced `old`.
 void ApplyOptionRules(OptionSet& set, OptionSet old) {
+  // A write may add several group elements at once: the added one that wins
+  // drops every other group element, so that at most one is ever present.
   if (Added(set, old, Custom::Extended)) {
     AddAll(set, kExtendedMembers);
     if (set.Contains(Custom::Normal)) {
       RemoveAll(set, kNormalOnly);
       set >> Custom::Normal;
-    } else if (set.Contains(Custom::Basic)) {
+    }
+    if (set.Contains(Custom::Basic)) {
       RemoveAll(set, kBasicOnly);
       set >> Custom::Basic;
     }
@@ -121,9 +124,8 @@ void ApplyOptionRules(OptionSet& set, OptionSet old) {
     if (set.Contains(Custom::Basic)) {
       RemoveAll(set, kBasicOnly);
       set >> Custom::Basic;
-    } else {
-      set >> Custom::Extended;
     }
+    set >> Custom::Extended;
   } else if (Added(set, old, Custom::Basic)) {
     AddAll(set, kExtendedMembers);
     AddAll(set, kBasicOnly);
