@@ -12,7 +12,7 @@ TComponent* Create(TComponent* owner) { return new RegularExpressionInterface(ow
 
 const std::vector<Framework::PropertyInfo>& RegularExpressionInterface::PublishedProperties() {
   static const std::vector<Framework::PropertyInfo> properties =
-      WithInheritedProperties({kExpressionOptionsProperty, kExpressionProperty});
+      WithInheritedProperties({published::ExpressionOptionsProperty(), published::ExpressionProperty()});
   return properties;
 }
 
