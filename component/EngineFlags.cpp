@@ -1,27 +1,74 @@
 #include "component/EngineFlags.h"
 
+#include "component/FlagWords.h"
+#include "component/SyntaxRewrite.h"
+
 namespace RegexComponent {
 
-// First cut: POSIX extended syntax with the flags Boost has for it; elements
-// without a Boost setting in that syntax are not yet honoured.
-EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxWord) {
-  using boost::regbase;
-  unsigned flags = regbase::no_perl_ex;
-  if (syntaxWord & 0x1000) flags = regbase::literal;
-  if (!(syntaxWord & 0x0001)) flags |= regbase::no_escape_in_lists;
-  if (!(syntaxWord & 0x0100)) flags |= regbase::no_bk_refs;
-  if (syntaxWord & 0x0010) flags |= regbase::newline_alt;
-  if (syntaxWord & 0x2000) flags |= regbase::icase;
-  if (!(syntaxWord & 0x4000)) flags |= regbase::collate;
-  return {expression, flags};
+namespace {
+
+namespace rc = boost::regex_constants;
+
+using namespace FlagWords;  // NOLINT(google-build-using-namespace): the words read as a table
+
+struct MatchBit {
+  unsigned componentBit;
+  rc::match_flag_type boostFlag;
+};
+
+// Every match element except MatchShortest, which decides the matching rule.
+constexpr MatchBit kMatchBits[] = {
+    {kMatchNotBeginningOfLine, rc::match_not_bol},
+    {kMatchNotEndOfLine, rc::match_not_eol},
+    {kMatchNotBeginningOfBuffer, rc::match_not_bob},
+    {kMatchNotEndOfBuffer, rc::match_not_eob},
+    {kMatchNotBeginningOfWord, rc::match_not_bow},
+    {kMatchNotEndOfWord, rc::match_not_eow},
+    {kMatchNotDotNewline, rc::match_not_dot_newline},
+    {kMatchNotDotNullCharacter, rc::match_not_dot_null},
+    {kMatchNotNullString, rc::match_not_null},
+    {kMatchContinuous, rc::match_continuous},
+};
+
+bool Has(unsigned word, unsigned element) { return (word & element) != 0; }
+
+SyntaxRules RulesFor(unsigned word) {
+  SyntaxRules rules;
+  rules.escapesInSets = Has(word, kEscapeInCharacterSets);
+  rules.characterClasses = Has(word, kCharacterClasses);
+  rules.intervals = Has(word, kIntervals);
+  rules.limitedOperations = Has(word, kLimitedOperations);
+  rules.backslashPlusQuestion = Has(word, kQuestionmarkPlusNotOperators);
+  rules.backslashBraces = Has(word, kBracesNotOperators);
+  rules.backslashParentheses = Has(word, kParenthesesNotOperators);
+  rules.backReferences = Has(word, kBackReferences);
+  rules.backslashVerticalBar = Has(word, kVerticalbarNotOperator);
+  return rules;
 }
 
-boost::regex_constants::match_flag_type TranslateMatchFlags(unsigned matchWord) {
-  namespace rc = boost::regex_constants;
-  rc::match_flag_type flags = static_cast<rc::match_flag_type>(matchWord & 0xFF);
-  if (matchWord & 0x0400) flags |= rc::match_any;
-  if (matchWord & 0x0800) flags |= rc::match_not_null;
-  if (matchWord & 0x1000) flags |= rc::match_continuous;
+}  // namespace
+
+EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxWord) {
+  const rc::syntax_option_type caseFlag =
+      Has(syntaxWord, kCaseInsensitive) ? rc::syntax_option_type(rc::icase) : 0u;
+  if (Has(syntaxWord, kLiterals)) return {expression, rc::literal | caseFlag};
+
+  rc::syntax_option_type flags = BoostTargetSyntax() | caseFlag;
+  if (Has(syntaxWord, kNewlineAsAlternationOperator)) flags |= boost::regbase::newline_alt;
+  if (!Has(syntaxWord, kNoLocaleSpecificCollation)) flags |= rc::collate;
+  return {RewriteForBoost(expression, RulesFor(syntaxWord)), flags};
+}
+
+rc::match_flag_type TranslateMatchFlags(unsigned matchWord) {
+  rc::match_flag_type flags = rc::match_default;
+  for (const MatchBit& bit : kMatchBits) {
+    if (Has(matchWord, bit.componentBit)) flags |= bit.boostFlag;
+  }
+  // The component promises the leftmost-longest match. match_posix asks
+  // for it whatever syntax the expression was compiled with (the file
+  // operations compile in Boost's default perl syntax); MatchShortest takes
+  // the first match found instead.
+  flags |= Has(matchWord, kMatchShortest) ? rc::match_any : rc::match_posix;
   return flags;
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,15 +36,9 @@ class FileDescriptor {
   int fd_;
 };
 
-struct Unmapper {
-  std::size_t size;
-  void operator()(const char* bytes) const { ::munmap(const_cast<char*>(bytes), size); }
-};
-using Mapping = std::unique_ptr<const char, Unmapper>;
-
-// The whole contents of one regular file: a private read-only mapping for
-// large files, a copy read into memory for small ones (cheaper than setting up
-// a mapping) and whenever the file system refuses to map.
+// The whole contents of one regular file, read into memory. Files are read
+// rather than mapped: a mapped file that another process truncates during the
+// search would kill this process with SIGBUS.
 class FileBytes {
  public:
   // Returns the contents of `name`, or nothing when it is not a regular file
@@ -59,30 +52,17 @@ class FileBytes {
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
       return std::nullopt;
     }
-    const auto size = static_cast<std::size_t>(info.st_size);
     FileBytes bytes;
-    if (size >= kSmallestMappedSize && bytes.Map(fd.get(), size)) return bytes;
-    if (!bytes.Read(fd.get(), size)) return std::nullopt;
+    if (!bytes.Read(fd.get(), static_cast<std::size_t>(info.st_size))) return std::nullopt;
     return bytes;
   }
 
-  const char* begin() const { return mapping_ ? mapping_.get() : copy_.data(); }
-  const char* end() const { return begin() + size_; }
-  bool empty() const { return size_ == 0; }
+  const char* begin() const { return copy_.data(); }
+  const char* end() const { return copy_.data() + copy_.size(); }
+  bool empty() const { return copy_.empty(); }
 
  private:
-  static constexpr std::size_t kSmallestMappedSize = std::size_t{64} * 1024;
-
   FileBytes() = default;
-
-  // Returns false when the file cannot be mapped.
-  bool Map(int fd, std::size_t size) {
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED) return false;
-    mapping_ = Mapping(static_cast<const char*>(mapped), Unmapper{size});
-    size_ = size;
-    return true;
-  }
 
   // Reads up to `size` bytes, fewer if the file has shrunk since it was
   // measured. Returns false on a read error.
@@ -96,13 +76,10 @@ class FileBytes {
       if (n > 0) got += static_cast<std::size_t>(n);
     }
     copy_.resize(got);
-    size_ = got;
     return true;
   }
 
-  Mapping mapping_{nullptr, Unmapper{0}};
   std::string copy_;
-  std::size_t size_ = 0;
 };
 
 // Receives a file's name and bytes; returns false to stop the walk.

@@ -49,7 +49,7 @@ using FileFoundHandler = std::function<bool(const std::string& file)>;
 // Returns the number of matches found, counting the one for which `onMatch`
 // returned false. Exceptions thrown by `onMatch` or by the engine (for
 // example std::runtime_error when a match is too complex) pass to the caller
-// after every file and mapping of the walk has been released. File-system
+// after every file and buffer of the walk has been released. File-system
 // errors never throw.
 unsigned GrepFileTree(const std::string& spec, bool recursive, const boost::regex& expression,
                       boost::regex_constants::match_flag_type flags,

@@ -2,14 +2,18 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <mutex>
 #include <utility>
 
 #include "component/EngineFlags.h"
+#include "component/FileWalk.h"
+#include "component/FlagWords.h"
 #include "component/LineCounter.h"
 
 namespace RegexComponent {
 
 Framework::TCriticalSection* FileOperationLock = nullptr;
+RegularExpressionCustom* RegularExpressionCustom::CurrentPointer = nullptr;
 
 namespace {
 
@@ -18,12 +22,23 @@ using OptionSet = Custom::OptionSet;
 using MatchSet = Custom::MatchSet;
 
 // Values each element adds to the component's syntax flag word, by ordinal.
-constexpr unsigned kOptionFlags[16] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020,
-                                       0x0040, 0x0080, 0x0100, 0x0200, 0x1000, 0x2000,
-                                       0x4000, 0x01CE, 0x0106, 0x4107};
+constexpr unsigned kOptionFlags[16] = {
+    FlagWords::kEscapeInCharacterSets,     FlagWords::kCharacterClasses,
+    FlagWords::kIntervals,                 FlagWords::kLimitedOperations,
+    FlagWords::kNewlineAsAlternationOperator, FlagWords::kQuestionmarkPlusNotOperators,
+    FlagWords::kBracesNotOperators,        FlagWords::kParenthesesNotOperators,
+    FlagWords::kBackReferences,            FlagWords::kVerticalbarNotOperator,
+    FlagWords::kLiterals,                  FlagWords::kCaseInsensitive,
+    FlagWords::kNoLocaleSpecificCollation, FlagWords::kBasic,
+    FlagWords::kExtended,                  FlagWords::kNormal};
 // Values each element adds to the component's match flag word, by ordinal.
-constexpr unsigned kMatchFlags[12] = {0x0000, 0x0001, 0x0002, 0x0004, 0x0008, 0x0010,
-                                      0x0020, 0x0040, 0x0080, 0x0400, 0x0800, 0x1000};
+constexpr unsigned kMatchFlags[12] = {
+    FlagWords::kMatchDefault,          FlagWords::kMatchNotBeginningOfLine,
+    FlagWords::kMatchNotEndOfLine,     FlagWords::kMatchNotBeginningOfBuffer,
+    FlagWords::kMatchNotEndOfBuffer,   FlagWords::kMatchNotBeginningOfWord,
+    FlagWords::kMatchNotEndOfWord,     FlagWords::kMatchNotDotNewline,
+    FlagWords::kMatchNotDotNullCharacter, FlagWords::kMatchShortest,
+    FlagWords::kMatchNotNullString,    FlagWords::kMatchContinuous};
 
 constexpr std::initializer_list<Custom::Options> kExtendedMembers = {
     Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences};
@@ -161,6 +176,23 @@ class ScopedAssign {
   T saved_;
 };
 
+// Holds FileOperationLock and names the running component in CurrentPointer
+// for the life of a file walk. A walk started from a handler of another walk
+// on the same thread re-enters the lock and gives the outer component back
+// when it ends, also when an exception passes through.
+class FileOperationScope {
+ public:
+  explicit FileOperationScope(Custom* component)
+      : lock_(*FileOperationLock), outer_(std::exchange(Custom::CurrentPointer, component)) {}
+  ~FileOperationScope() { Custom::CurrentPointer = outer_; }
+  FileOperationScope(const FileOperationScope&) = delete;
+  FileOperationScope& operator=(const FileOperationScope&) = delete;
+
+ private:
+  std::lock_guard<Framework::TCriticalSection> lock_;  // taken before the pointer is set, left after
+  Custom* outer_;
+};
+
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
 
 template <typename S, std::size_t N>
@@ -291,7 +323,7 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
   if (ParseExpression()) return false;
   // The new results replace the old ones whatever the outcome, and keep the
   // subject they point into alive.
-  FMatchResults.reset(new StoredMatch{FStringToMatch, MatchResults()});
+  FMatchResults = std::make_unique<StoredMatch>(StoredMatch{FStringToMatch, MatchResults()});
   const char* begin = FMatchResults->subject->data();
   const char* end = begin + FMatchResults->subject->size();
   boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
@@ -383,6 +415,66 @@ void RegularExpressionCustom::Merge(std::string& result) {
   boost::regex_merge(std::back_inserter(text), subject->data(), subject->data() + subject->size(),
                      FCompiledExpression, FFormatString.c_str(), flags);
   result = std::move(text);
+}
+
+template <typename Walk>
+unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
+  if (FExpression.empty() || FFilesToMatch.empty()) return 0;
+  const unsigned syntax =
+      FlagWords::kNormal |
+      (FExpressionOptions.Contains(CaseInsensitive) ? FlagWords::kCaseInsensitive : 0);
+  const EngineExpression engine = TranslateSyntax(FExpression, syntax);
+  const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
+  if (expression.status() != 0) return 0;
+  FFileExpressionResult = static_cast<int>(expression.mark_count());
+  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  FileOperationScope scope(this);
+  return walk(FFilesToMatch, FDirectoryRecursion, expression, flags);
+}
+
+unsigned RegularExpressionCustom::GrepFiles() {
+  return RunFileOperation([](const std::string& spec, bool recursive, const boost::regex& expression,
+                             boost::regex_constants::match_flag_type flags) {
+    return GrepFileTree(spec, recursive, expression, flags,
+                        [](const std::string& file, const MatchResults& match, const char* begin) {
+                          return GrepFilesCallback(file.c_str(), match, begin);
+                        });
+  });
+}
+
+unsigned RegularExpressionCustom::FindFiles() {
+  return RunFileOperation([](const std::string& spec, bool recursive, const boost::regex& expression,
+                             boost::regex_constants::match_flag_type flags) {
+    return FindFileTree(spec, recursive, expression, flags,
+                        [](const std::string& file) { return FindFilesCallback(file.c_str()); });
+  });
+}
+
+bool RegularExpressionCustom::GrepFilesCallback(const char* file, const MatchResults& match,
+                                                const char* fileBegin) {
+  Custom* component = CurrentPointer;
+  if (component == nullptr || !component->OnGreppingFiles) return true;
+  CPPStringArray parts;
+  CPPUnsignedArray positions;
+  // The count is read again each step, as a handler may start another file
+  // operation on the same component.
+  for (int i = 0; i <= component->FFileExpressionResult; ++i) {
+    // A group that took no part has the position 0xFFFFFFFF, Boost's -1.
+    positions.push_back(match[i].matched ? static_cast<unsigned>(match[i].first - fileBegin)
+                                         : static_cast<unsigned>(-1));
+    parts.push_back(match[i].str());
+  }
+  bool bcontinue = true;
+  component->OnGreppingFiles(component, file, parts, positions, bcontinue);
+  return bcontinue;
+}
+
+bool RegularExpressionCustom::FindFilesCallback(const char* file) {
+  Custom* component = CurrentPointer;
+  if (component == nullptr || !component->OnFindFiles) return true;
+  bool bcontinue = true;
+  component->OnFindFiles(component, file, bcontinue);
+  return bcontinue;
 }
 
 }  // namespace RegexComponent

@@ -187,6 +187,26 @@ class RegularExpressionCustom : public TComponent {
   // subject text, with the text between matches when MergeCopy is set.
   void Merge(std::string& result);
 
+  // --- File operations over the files FilesToMatch names (a path whose last
+  // element may hold `*` and `?`), below it too with DirectoryRecursion. Each
+  // call compiles Expression afresh in the engine's normal syntax, honouring
+  // only CaseInsensitive of ExpressionOptions, and holds FileOperationLock
+  // while it walks. Both return 0 without an event or the lock when
+  // Expression or FilesToMatch is empty or the expression does not compile.
+  // Returns the number of matches in all files; raises OnGreppingFiles per match.
+  unsigned GrepFiles();
+  // Returns the number of files holding a match; raises OnFindFiles per file.
+  unsigned FindFiles();
+
+  // The component whose file operation is walking, or null. The callbacks
+  // below reach their component through it.
+  static RegularExpressionCustom* CurrentPointer;
+  // Raises OnGreppingFiles of CurrentPointer for one match in `file`, whose
+  // bytes start at `fileBegin`. Returns false to end the walk.
+  static bool GrepFilesCallback(const char* file, const MatchResults& match, const char* fileBegin);
+  // Raises OnFindFiles of CurrentPointer for `file`. Returns false to end the walk.
+  static bool FindFilesCallback(const char* file);
+
   // Number of compilations this instance has run; lets callers and tests see
   // that the outcome is cached.
   unsigned long CompileCount() const { return compileCount_; }
@@ -203,6 +223,8 @@ class RegularExpressionCustom : public TComponent {
   struct GrepWalk;
 
   bool CompileExpression();
+  template <typename Walk>
+  unsigned RunFileOperation(const Walk& walk);
   bool RunMatch(bool anywhere, bool wholeText, const MatchingEvent& event);
   const MatchResults* CurrentResults() const;
 
@@ -226,6 +248,9 @@ class RegularExpressionCustom : public TComponent {
   // The running grep's line bookkeeping; null outside Grep.
   GrepWalk* FGrepWalk = nullptr;
   GrepPredicate FGrepPredicate;
+  // Highest sub-expression index the last file operation's expression has;
+  // OnGreppingFiles reports groups 0 up to it.
+  int FFileExpressionResult = 0;
   unsigned long compileCount_ = 0;
 };
 

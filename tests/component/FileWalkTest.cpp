@@ -10,13 +10,14 @@
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/component/TempTree.h"
 
 namespace RegexComponent {
 namespace {
@@ -27,44 +28,8 @@ using boost::regex_constants::match_flag_type;
 namespace flags = boost::regex_constants;
 
 // Builds a private directory tree for one test and removes it afterwards.
-class FileWalkTest : public ::testing::Test {
+class FileWalkTest : public ::testing::Test, protected TempTree {
  protected:
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "filewalk-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    // Canonical, so that the name matches what /proc reports for mapped files.
-    root_ = fs::canonical(name).string();
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
-
-  // Returns the absolute name of `relative` inside the tree.
-  std::string At(const std::string& relative) const { return root_ + "/" + relative; }
-
-  // Creates the file `relative`, and its directories, holding `bytes`.
-  void Write(const std::string& relative, const std::string& bytes) const {
-    fs::create_directories(fs::path(At(relative)).parent_path());
-    std::ofstream(At(relative), std::ios::binary) << bytes;
-  }
-
-  void MakeDirectory(const std::string& relative) const { fs::create_directories(At(relative)); }
-
-  void Symlink(const std::string& target, const std::string& relative) const {
-    fs::create_symlink(target, At(relative));
-  }
-
-  // Drops the root prefix from reported names so that tables stay readable;
-  // a name without the prefix is kept whole and fails the comparison.
-  std::string Relative(const std::string& reported) const {
-    const std::string prefix = root_ + "/";
-    return reported.compare(0, prefix.size(), prefix) == 0 ? reported.substr(prefix.size())
-                                                           : reported;
-  }
-
   // Returns the files FindFileTree reports for `spec` (below the root), in order.
   std::vector<std::string> Found(const std::string& spec, bool recursive,
                                  const std::string& expression = ".",
@@ -77,7 +42,6 @@ class FileWalkTest : public ::testing::Test {
     return names;
   }
 
-  std::string root_;
 };
 
 // Restores the working directory when it goes out of scope.
@@ -97,13 +61,6 @@ class WorkingDirectory {
 
 int OpenDescriptorCount() {
   return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
-}
-
-bool IsMapped(const std::string& file) {
-  std::ifstream maps("/proc/self/maps");
-  std::stringstream text;
-  text << maps.rdbuf();
-  return text.str().find(file) != std::string::npos;
 }
 
 // --- Which names are visited, and in which order --------------------------
@@ -287,7 +244,7 @@ TEST_F(FileWalkTest, MatchesAcrossNulBytes) {
 }
 
 TEST_F(FileWalkTest, ReadsSmallAndLargeFilesAlike) {
-  // Sizes around the point where files are mapped instead of read.
+  // Sizes around the read buffer sizes a kernel or library might use.
   for (const std::size_t size : {7u, 65535u, 65536u, 65537u, 300000u}) {
     Write("big/f.txt", "needle" + std::string(size - 7, '.') + "e");
     std::vector<long> positions;
@@ -373,25 +330,18 @@ TEST_F(FileWalkTest, SkipsFilesAndDirectoriesItCannotRead) {
 struct HandlerFailure {};
 
 TEST_F(FileWalkTest, HandlerExceptionPropagatesWithEverythingReleased) {
-  Write("x/a.txt", "hit" + std::string(100000, '.') + "hit");  // large enough to be mapped
+  Write("x/a.txt", "hit" + std::string(100000, '.') + "hit");
   Write("x/b.txt", "hit");
   const int descriptorsBefore = OpenDescriptorCount();
-  bool mappedDuringHandler = false;
   EXPECT_THROW(GrepFileTree(At("x/*.txt"), false, regex("hit"), flags::match_default,
-                            [&](const std::string& file, const boost::match_results<const char*>&,
-                                const char*) -> bool {
-                              mappedDuringHandler = IsMapped(file);
-                              throw HandlerFailure();
-                            }),
+                            [&](const std::string&, const boost::match_results<const char*>&,
+                                const char*) -> bool { throw HandlerFailure(); }),
                HandlerFailure);
-  EXPECT_TRUE(mappedDuringHandler);  // shows that the check below can see a mapping
-  EXPECT_FALSE(IsMapped(At("x/a.txt")));
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 
   EXPECT_THROW(FindFileTree(At("x/*.txt"), false, regex("hit"), flags::match_default,
                             [](const std::string&) -> bool { throw HandlerFailure(); }),
                HandlerFailure);
-  EXPECT_FALSE(IsMapped(At("x/a.txt")));
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 
   EXPECT_EQ(GrepFileTree(At("x/*.txt"), false, regex("hit"), flags::match_default, nullptr), 3u);
@@ -406,7 +356,6 @@ TEST_F(FileWalkTest, EngineExceptionPropagatesWithEverythingReleased) {
                std::runtime_error);
   EXPECT_THROW(FindFileTree(At("cx/*.txt"), false, tooComplex, flags::match_default, nullptr),
                std::runtime_error);
-  EXPECT_FALSE(IsMapped(At("cx/a.txt")));
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
   EXPECT_EQ(GrepFileTree(At("cx/*.txt"), false, regex("a+"), flags::match_default, nullptr), 1u);
 }

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "component/RegularExpression.h"
+#include "tests/component/TempTree.h"
+#include "tests/component/TestSets.h"
+
+namespace RegexComponent {
+namespace {
+
+// Records file events, checks the routing in each, and can act inside them.
+struct FileEvents {
+  struct Hit {
+    std::string file;
+    CPPStringArray parts;
+    CPPUnsignedArray positions;
+  };
+  std::vector<Hit> hits;
+  std::vector<std::string> found;
+  unsigned stopAtEvent = 0;  // 1-based event that clears bcontinue; 0 for none
+  bool routedToSender = true;  // CurrentPointer was the Sender in every event
+  std::function<void(RegularExpressionCustom&, CPPUnsignedArray&)> inside;
+
+  void OnGrep(TObject* sender, AnsiString file, const CPPStringArray& parts,
+              CPPUnsignedArray positions, bool& bcontinue) {
+    routedToSender = routedToSender && sender == RegularExpressionCustom::CurrentPointer;
+    hits.push_back({file.c_str(), parts, positions});
+    if (inside) inside(*static_cast<RegularExpressionCustom*>(sender), positions);
+    if (hits.size() == stopAtEvent) bcontinue = false;
+  }
+  void OnFind(TObject* sender, AnsiString file, bool& bcontinue) {
+    routedToSender = routedToSender && sender == RegularExpressionCustom::CurrentPointer;
+    found.push_back(file.c_str());
+    CPPUnsignedArray unused;
+    if (inside) inside(*static_cast<RegularExpressionCustom*>(sender), unused);
+    if (found.size() == stopAtEvent) bcontinue = false;
+  }
+  void Attach(RegularExpressionCustom& component) {
+    component.OnGreppingFiles = GreppingFilesEvent::Bind<&FileEvents::OnGrep>(this);
+    component.OnFindFiles = FindFilesEvent::Bind<&FileEvents::OnFind>(this);
+  }
+};
+
+// d/a.txt, d/b.log, d/sub/c.txt, d/sub/deeper/d.txt
+class FileOperationsTest : public testing::Test, protected TempTree {
+ protected:
+  void SetUp() override {
+    Write("d/a.txt", "key=1 KEY=2\nkey=3\n");
+    Write("d/b.log", "key=4\n");
+    Write("d/sub/c.txt", "nothing here\n");
+    Write("d/sub/deeper/d.txt", "x key=5\n");
+    component.SetExpression("key=([0-9])");
+    component.SetFilesToMatch(At("d/*.txt").c_str());
+    events.Attach(component);
+  }
+  std::vector<std::string> RelativeFiles(const std::vector<std::string>& names) const {
+    std::vector<std::string> relative;
+    for (const auto& n : names) relative.push_back(Relative(n));
+    return relative;
+  }
+  RegularExpression component{nullptr};
+  FileEvents events;
+};
+
+TEST_F(FileOperationsTest, RecursionOnAndOff) {
+  EXPECT_EQ(component.GrepFiles(), 2u);
+  EXPECT_EQ(component.FindFiles(), 1u);
+  component.SetDirectoryRecursion(true);
+  events.found.clear();
+  EXPECT_EQ(component.GrepFiles(), 3u);
+  EXPECT_EQ(component.FindFiles(), 2u);
+  EXPECT_EQ(RelativeFiles(events.found), (std::vector<std::string>{"d/a.txt", "d/sub/deeper/d.txt"}));
+  EXPECT_TRUE(events.routedToSender);
+  EXPECT_EQ(RegularExpressionCustom::CurrentPointer, nullptr);
+}
+
+TEST_F(FileOperationsTest, PlainFileName) {
+  component.SetFilesToMatch(At("d/b.log").c_str());
+  EXPECT_EQ(component.GrepFiles(), 1u);
+  ASSERT_EQ(events.hits.size(), 1u);
+  EXPECT_EQ(events.hits[0].parts, (CPPStringArray{"key=4", "4"}));
+}
+
+TEST_F(FileOperationsTest, PartsAndPositionsOfEveryGroup) {
+  component.SetExpression("(k)(x)?ey=([0-9])");
+  EXPECT_EQ(component.GrepFiles(), 2u);
+  ASSERT_EQ(events.hits.size(), 2u);
+  EXPECT_EQ(Relative(events.hits[0].file), "d/a.txt");
+  EXPECT_EQ(events.hits[0].parts, (CPPStringArray{"key=1", "k", "", "1"}));
+  EXPECT_EQ(events.hits[0].positions, (CPPUnsignedArray{0, 0, 0xFFFFFFFFu, 4}));
+  EXPECT_EQ(events.hits[1].parts, (CPPStringArray{"key=3", "k", "", "3"}));
+  EXPECT_EQ(events.hits[1].positions, (CPPUnsignedArray{12, 12, 0xFFFFFFFFu, 16}));
+}
+
+TEST_F(FileOperationsTest, HandlerStopsTheWalk) {
+  component.SetDirectoryRecursion(true);
+  events.stopAtEvent = 1;
+  EXPECT_EQ(component.GrepFiles(), 1u);
+  EXPECT_EQ(component.FindFiles(), 1u);
+  EXPECT_EQ(events.hits.size(), 1u);
+  EXPECT_EQ(events.found.size(), 1u);
+}
+
+TEST_F(FileOperationsTest, NoHandlerStillCounts) {
+  component.OnGreppingFiles = GreppingFilesEvent();
+  component.OnFindFiles = FindFilesEvent();
+  component.SetDirectoryRecursion(true);
+  EXPECT_EQ(component.GrepFiles(), 3u);
+  EXPECT_EQ(component.FindFiles(), 2u);
+}
+
+TEST_F(FileOperationsTest, OnlyCaseInsensitiveOfTheSyntaxOptionsCounts) {
+  component.SetExpression("KEY=[0-9]");
+  EXPECT_EQ(component.GrepFiles(), 1u);
+  component.SetOptions(component.GetExpressionOptions() << Custom::CaseInsensitive);
+  EXPECT_EQ(component.GrepFiles(), 3u);
+  component.SetExpression("key=[0-9]+");
+  component.SetOptions(Options({Custom::Literals, Custom::CaseInsensitive}));
+  EXPECT_EQ(component.GrepFiles(), 3u) << "Literals does not make the + literal here";
+  component.SetOptions(Options({Custom::Basic, Custom::CaseInsensitive}));
+  EXPECT_EQ(component.GrepFiles(), 3u) << "nor does Basic";
+}
+
+TEST_F(FileOperationsTest, MatchOptionsHonoured) {
+  component.SetExpression("^key");
+  EXPECT_EQ(component.GrepFiles(), 2u);
+  component.SetMatches(Matches({Custom::MatchDefault, Custom::MatchNotBeginningOfLine}));
+  EXPECT_EQ(component.GrepFiles(), 1u) << "only the line after the newline may begin a match";
+}
+
+TEST_F(FileOperationsTest, EmptyInputsReturnZeroWithoutTakingTheLock) {
+  std::promise<void> held;
+  std::promise<void> release;
+  std::thread holder([&] {
+    FileOperationLock->Enter();
+    held.set_value();
+    release.get_future().wait();
+    FileOperationLock->Leave();
+  });
+  held.get_future().wait();
+  auto attempt = std::async(std::launch::async, [this] {
+    RegularExpression other(nullptr);
+    other.SetFilesToMatch(At("d/*.txt").c_str());
+    const unsigned noExpression = other.GrepFiles() + other.FindFiles();
+    other.SetExpression("key");
+    other.SetFilesToMatch("");
+    return noExpression + other.GrepFiles() + other.FindFiles();
+  });
+  const bool finished = attempt.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  release.set_value();
+  holder.join();
+  ASSERT_TRUE(finished) << "an empty input waited for the lock";
+  EXPECT_EQ(attempt.get(), 0u);
+  EXPECT_TRUE(events.hits.empty());
+}
+
+TEST_F(FileOperationsTest, InvalidExpressionGivesZeroAndTheNextCallWorks) {
+  component.SetExpression("key=(");
+  EXPECT_EQ(component.GrepFiles(), 0u);
+  EXPECT_EQ(component.FindFiles(), 0u);
+  EXPECT_TRUE(events.hits.empty());
+  component.SetExpression("key");
+  EXPECT_EQ(component.GrepFiles(), 2u);
+}
+
+TEST_F(FileOperationsTest, ThrowingHandlerReleasesTheLockAndThePointer) {
+  events.inside = [](RegularExpressionCustom&, CPPUnsignedArray&) {
+    throw std::runtime_error("handler failed");
+  };
+  EXPECT_THROW(component.GrepFiles(), std::runtime_error);
+  EXPECT_THROW(component.FindFiles(), std::runtime_error);
+  EXPECT_EQ(RegularExpressionCustom::CurrentPointer, nullptr);
+  bool otherThreadGotTheLock = false;
+  std::thread([&] {
+    otherThreadGotTheLock = FileOperationLock->TryEnter();
+    if (otherThreadGotTheLock) FileOperationLock->Leave();
+  }).join();
+  EXPECT_TRUE(otherThreadGotTheLock);
+  events.inside = nullptr;
+  EXPECT_EQ(component.GrepFiles(), 2u);
+}
+
+TEST_F(FileOperationsTest, HandlerChangingItsPositionsCopyChangesNothingLater) {
+  events.inside = [](RegularExpressionCustom&, CPPUnsignedArray& positions) { positions.assign(9, 7); };
+  EXPECT_EQ(component.GrepFiles(), 2u);
+  ASSERT_EQ(events.hits.size(), 2u);
+  EXPECT_EQ(events.hits[1].positions, (CPPUnsignedArray{12, 16}));
+}
+
+TEST_F(FileOperationsTest, NestedFileOperationGivesTheOuterComponentBack) {
+  RegularExpression inner(nullptr);
+  inner.SetExpression("key");
+  inner.SetFilesToMatch(At("d/b.log").c_str());
+  FileEvents innerEvents;
+  innerEvents.Attach(inner);
+  unsigned innerCount = 0;
+  bool nested = false;
+  events.inside = [&](RegularExpressionCustom& outer, CPPUnsignedArray&) {
+    if (nested) return;  // the nested FindFiles raises this handler too
+    nested = true;
+    innerCount += inner.GrepFiles();
+    innerCount += outer.FindFiles();  // the same component, nested
+    nested = false;
+  };
+  EXPECT_EQ(component.GrepFiles(), 2u);
+  EXPECT_EQ(innerCount, 2u * (1u + 1u));
+  EXPECT_TRUE(events.routedToSender) << "the outer walk saw itself in CurrentPointer after each nested call";
+  EXPECT_TRUE(innerEvents.routedToSender);
+  EXPECT_EQ(RegularExpressionCustom::CurrentPointer, nullptr);
+}
+
+TEST_F(FileOperationsTest, ThreadsWithTheirOwnComponentsShareTheTree) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 25;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      RegularExpression own(nullptr);
+      FileEvents ownEvents;
+      ownEvents.Attach(own);
+      own.SetExpression("key=([0-9])");
+      own.SetFilesToMatch(At("d/*.txt").c_str());
+      own.SetDirectoryRecursion(true);
+      for (int round = 0; round < kRounds; ++round) {
+        if (own.GrepFiles() != 3u || own.FindFiles() != 2u) ++wrong;
+      }
+      if (!ownEvents.routedToSender || ownEvents.hits.size() != 3u * kRounds) ++wrong;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
+}  // namespace RegexComponent
