@@ -90,10 +90,18 @@ inline std::vector<std::string> OptionNames() {
 }
 
 inline std::vector<std::string> MatchNames() {
-  return {"MatchDefault",           "MatchNotBeginningOfLine",  "MatchNotEndOfLine",
-          "MatchNotBeginningOfBuffer", "MatchNotEndOfBuffer",   "MatchNotBeginningOfWord",
-          "MatchNotEndOfWord",      "MatchNotDotNewline",       "MatchNotDotNullCharacter",
-          "MatchShortest",          "MatchNotNullString",       "MatchContinuous"};
+  return {"MatchDefault",
+          "MatchNotBeginningOfLine",
+          "MatchNotEndOfLine",
+          "MatchNotBeginningOfBuffer",
+          "MatchNotEndOfBuffer",
+          "MatchNotBeginningOfWord",
+          "MatchNotEndOfWord",
+          "MatchNotDotNewline",
+          "MatchNotDotNullCharacter",
+          "MatchShortest",
+          "MatchNotNullString",
+          "MatchContinuous"};
 }
 
 inline PropertyInfo MatchOptionsProperty() {

@@ -77,7 +77,8 @@ std::string EncodeSet(const PropertyInfo& info, SetBits value) {
   for (unsigned bit = 0; bit < 16; ++bit) {
     if ((value.bits & (1u << bit)) == 0) continue;
     if (bit >= info.elements.size()) {
-      throw FormError(0, info.name + " holds bit " + std::to_string(bit) + ", which names no element");
+      throw FormError(0,
+                      info.name + " holds bit " + std::to_string(bit) + ", which names no element");
     }
     if (text.size() > 1) text += ", ";
     text += info.elements[bit];
@@ -158,8 +159,8 @@ class Lexer {
     for (std::size_t i = 0; i <= text_.size(); ++i) {
       if (i < text_.size() && text_[i] != '\n') continue;
       if (i - start > kMaxFormLineLength) {
-        throw FormError(line, "the line is longer than " + std::to_string(kMaxFormLineLength) +
-                                  " bytes");
+        throw FormError(line,
+                        "the line is longer than " + std::to_string(kMaxFormLineLength) + " bytes");
       }
       ++line;
       start = i + 1;
@@ -547,8 +548,8 @@ void Apply(const std::string& name, const std::vector<Assignment>& assignments,
     try {
       a.info->writeEvent(component, a.handler);
     } catch (const std::bad_any_cast&) {
-      throw FormError(a.line, "the handler for " + a.info->name + " does not have the type " +
-                                  a.info->type);
+      throw FormError(
+          a.line, "the handler for " + a.info->name + " does not have the type " + a.info->type);
     }
   }
 }

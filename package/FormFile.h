@@ -90,7 +90,7 @@ struct FormObject {
     FormValue value;
     int line = 0;
   };
-  std::string name;       // empty for an unnamed object
+  std::string name;  // empty for an unnamed object
   std::string className;
   std::vector<Property> properties;
 };

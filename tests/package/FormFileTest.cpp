@@ -64,6 +64,7 @@ std::vector<Path> Reachable(std::uint16_t start, unsigned elements, Write write)
     }
   }
   std::vector<Path> all;
+  all.reserve(seen.size());
   for (const auto& entry : seen) all.push_back(entry.second);
   return all;
 }
@@ -83,7 +84,8 @@ TEST(FormFile, EveryReachableExpressionOptionsSetLoadsAsSaved) {
     ASSERT_EQ(saved.GetExpressionOptions().Bits(), path.bits);
     const auto loaded = RoundTrip(saved);
     EXPECT_EQ(loaded->GetExpressionOptions().Bits(), path.bits)
-        << std::hex << "0x" << path.bits << " saved as\n" << WriteForm(saved, kClass, {});
+        << std::hex << "0x" << path.bits << " saved as\n"
+        << WriteForm(saved, kClass, {});
     EXPECT_EQ(loaded->GetMatchOptions(), Custom::DefaultMatchOptions());
   }
 }
@@ -101,7 +103,8 @@ TEST(FormFile, EveryReachableMatchOptionsSetLoadsAsSaved) {
     for (std::uint16_t w : path.writes) saved.SetMatches(Custom::MatchSet::FromBits(w));
     const auto loaded = RoundTrip(saved);
     EXPECT_EQ(loaded->GetMatchOptions().Bits(), path.bits)
-        << std::hex << "0x" << path.bits << " saved as\n" << WriteForm(saved, kClass, {});
+        << std::hex << "0x" << path.bits << " saved as\n"
+        << WriteForm(saved, kClass, {});
     EXPECT_EQ(loaded->GetExpressionOptions(), Custom::DefaultExpressionOptions());
   }
 }
@@ -144,13 +147,13 @@ TEST(FormFile, LoadingMarksExpressionStaleAndRulesResumeAfterwards) {
   EXPECT_EQ(c.NumberOfSubexpressions(), 0u) << "changed options must force a new compilation";
   EXPECT_FALSE(c.ComponentState().Contains(Framework::csLoading));
   // Stored as it stood: the three members of Extended without Extended itself.
-  const auto members = Custom::OptionSet() << Custom::CharacterClasses << Custom::Intervals
-                                           << Custom::BackReferences;
+  const auto members = Custom::OptionSet()
+                       << Custom::CharacterClasses << Custom::Intervals << Custom::BackReferences;
   EXPECT_EQ(c.GetExpressionOptions(), members);
   // The next ordinary write applies the rules again and promotes the group.
   c.SetOptions(Custom::OptionSet(members) << Custom::CaseInsensitive);
-  EXPECT_EQ(c.GetExpressionOptions(),
-            Custom::OptionSet(members) << Custom::CaseInsensitive << Custom::Extended);
+  EXPECT_EQ(c.GetExpressionOptions(), Custom::OptionSet(members)
+                                          << Custom::CaseInsensitive << Custom::Extended);
 }
 
 // --- Texts, booleans and integers.
@@ -159,8 +162,15 @@ TEST(FormFile, TextsSurviveQuotesControlBytesAndLength) {
   std::string longText;
   for (int i = 0; i < 40; ++i) longText += "it's line " + std::to_string(i) + "\r\n\t\x7f\x80";
   const std::vector<std::string> texts = {
-      "it's",        "''",           "'",   "line one\nline two\r\n", "\x01" "binary\xff",
-      "#13 is text", "a + 'b' + #9", " ",   longText,
+      "it's",
+      "''",
+      "'",
+      "line one\nline two\r\n",
+      std::string("\x01") + "binary\xff",
+      "#13 is text",
+      "a + 'b' + #9",
+      " ",
+      longText,
   };
   for (const std::string& text : texts) {
     RegularExpression saved(nullptr);
@@ -218,8 +228,8 @@ TEST(FormFile, ReaderAcceptsWhatPeopleWrite) {
       c, kClass, {});
   EXPECT_EQ(std::string(c.GetExpression().c_str()), "abcd");
   EXPECT_TRUE(c.MergeCopy());
-  EXPECT_EQ(c.GetMatchOptions(),
-            Custom::MatchSet() << Custom::MatchDefault << Custom::MatchShortest);
+  EXPECT_EQ(c.GetMatchOptions(), Custom::MatchSet()
+                                     << Custom::MatchDefault << Custom::MatchShortest);
 }
 
 // --- Events.
@@ -320,10 +330,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{kHead + "  MatchOptions = [MatchNever]\nend\n",
                       "'MatchNever' is not an element of MatchOptions"},
         MalformedCase{kHead + "  MatchOptions = [MatchDefault\nend\n", "expected ',' or ']'"},
-        MalformedCase{kHead + "  MatchOptions = [MatchDefault,]\nend\n",
-                      "expected a set element"},
+        MalformedCase{kHead + "  MatchOptions = [MatchDefault,]\nend\n", "expected a set element"},
         MalformedCase{kHead + "  ExpressionOptions = Normal\nend\n", "takes a set in brackets"},
-        MalformedCase{kHead + "  Expression = 'abc\nend\n", "line 2: the quoted string is not closed"},
+        MalformedCase{kHead + "  Expression = 'abc\nend\n",
+                      "line 2: the quoted string is not closed"},
         MalformedCase{kHead + "  Expression = 'abc' +\nend\n", "a quoted string after '+'"},
         MalformedCase{kHead + "  Expression = True\nend\n", "takes a quoted string"},
         MalformedCase{kHead + "  Expression 'a'\nend\n", "expected '=' after Expression"},
@@ -353,9 +363,9 @@ TEST(FormFile, InterfaceFormsHoldOnlyTheExpressionAndItsOptions) {
   ReadForm("object I: RegularExpressionInterface\n  ExpressionOptions = [Literals]\nend\n", c, cls,
            {});
   EXPECT_EQ(c.GetExpressionOptions(), Custom::OptionSet() << Custom::Literals);
-  EXPECT_THROW(ReadForm("object I: RegularExpressionInterface\n  StringToMatch = 'x'\nend\n", c,
-                        cls, {}),
-               FormError);
+  EXPECT_THROW(
+      ReadForm("object I: RegularExpressionInterface\n  StringToMatch = 'x'\nend\n", c, cls, {}),
+      FormError);
 }
 
 // Damaged copies of a valid form: every one either loads or is refused with

@@ -56,7 +56,7 @@ std::string MakeTempDirectory() {
 }
 
 RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input,
-           const std::string& directory) {
+                 const std::string& directory) {
   // Files rather than pipes: nothing can block however much rxc prints.
   const std::string dir = MakeTempDirectory();
   const std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";

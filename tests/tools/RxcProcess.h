@@ -16,7 +16,7 @@ struct RxcResult {
 // output and error captured (not terminals). `directory` is the working
 // directory, empty for the current one.
 RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input = {},
-           const std::string& directory = {});
+                 const std::string& directory = {});
 
 // Runs rxc with standard output and standard error on one pseudo-terminal and
 // returns what appeared there (in `out`).

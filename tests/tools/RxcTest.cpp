@@ -73,85 +73,94 @@ TEST_P(JsonOutput, PrintsEventsThenSummary) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, JsonOutput,
     ::testing::Values(
-        JsonCase{"SearchFindsTheFirstMatch",
-                 {"search", "-e", "b", "-t", "abc"},
-                 "",
-                 {R"({"event":"OnSearching","parts":["b","","a","c"],"lineIndex":1,"startOfLine":0})",
-                  R"({"operation":"search","result":true})"},
-                 0},
-        JsonCase{"SearchReportsGroupsPrefixAndSuffix",
-                 {"search", "-e", "a(b)c", "-t", "xabcx"},
-                 "",
-                 {R"({"event":"OnSearching","parts":["abc","b","","x","x"],"lineIndex":1,"startOfLine":0})",
-                  R"({"operation":"search","result":true})"},
-                 0},
+        JsonCase{
+            "SearchFindsTheFirstMatch",
+            {"search", "-e", "b", "-t", "abc"},
+            "",
+            {R"({"event":"OnSearching","parts":["b","","a","c"],"lineIndex":1,"startOfLine":0})",
+             R"({"operation":"search","result":true})"},
+            0},
+        JsonCase{
+            "SearchReportsGroupsPrefixAndSuffix",
+            {"search", "-e", "a(b)c", "-t", "xabcx"},
+            "",
+            {R"({"event":"OnSearching","parts":["abc","b","","x","x"],"lineIndex":1,"startOfLine":0})",
+             R"({"operation":"search","result":true})"},
+            0},
         JsonCase{"MatchNeedsTheStart",
                  {"match", "-e", "b", "-t", "abc"},
                  "",
                  {R"({"operation":"match","result":false})"},
                  1},
-        JsonCase{"MatchWithAGroupThatTookNoPart",
-                 {"match", "-e", "a(x)?b", "-t", "abz"},
-                 "",
-                 {R"({"event":"OnMatching","parts":["ab","","","","z"],"lineIndex":1,"startOfLine":0})",
-                  R"({"operation":"match","result":true})"},
-                 0},
+        JsonCase{
+            "MatchWithAGroupThatTookNoPart",
+            {"match", "-e", "a(x)?b", "-t", "abz"},
+            "",
+            {R"({"event":"OnMatching","parts":["ab","","","","z"],"lineIndex":1,"startOfLine":0})",
+             R"({"operation":"match","result":true})"},
+            0},
         JsonCase{"MatchAllNeedsTheWholeText",
                  {"matchall", "-e", "ab", "-t", "abc"},
                  "",
                  {R"({"operation":"matchall","result":false})"},
                  1},
-        JsonCase{"MatchAllCoversTheWholeText",
-                 {"matchall", "-e", "a.c", "-t", "abc"},
-                 "",
-                 {R"({"event":"OnMatching","parts":["abc","","",""],"lineIndex":1,"startOfLine":0})",
-                  R"({"operation":"matchall","result":true})"},
-                 0},
+        JsonCase{
+            "MatchAllCoversTheWholeText",
+            {"matchall", "-e", "a.c", "-t", "abc"},
+            "",
+            {R"({"event":"OnMatching","parts":["abc","","",""],"lineIndex":1,"startOfLine":0})",
+             R"({"operation":"matchall","result":true})"},
+            0},
         JsonCase{"EmptySubjectFromTheCommandLine",
                  {"search", "-e", "a*", "-t", ""},
                  "not read",
                  {R"({"event":"OnSearching","parts":["","","",""],"lineIndex":1,"startOfLine":0})",
                   R"({"operation":"search","result":true})"},
                  0},
-        JsonCase{"GrepPrefixRunsFromThePreviousMatch",
-                 {"grep", "-e", "b", "-t", "abcb"},
-                 "",
-                 {R"({"event":"OnGrepping","parts":["b","","a","cb"],"lineIndex":1,"startOfLine":0})",
-                  R"({"event":"OnGrepping","parts":["b","","c",""],"lineIndex":1,"startOfLine":0})",
-                  R"({"operation":"grep","result":2})"},
-                 0},
-        JsonCase{"GrepCountsLines",
-                 {"grep", "-e", "c", "-t", "ab\ncd\nc"},
-                 "",
-                 {R"({"event":"OnGrepping","parts":["c","","ab\n","d\nc"],"lineIndex":2,"startOfLine":3})",
-                  R"({"event":"OnGrepping","parts":["c","","d\n",""],"lineIndex":3,"startOfLine":6})",
-                  R"({"operation":"grep","result":2})"},
-                 0},
-        JsonCase{"GrepStopsAfterTheNthEvent",
-                 {"grep", "-e", "b", "-t", "abcbb", "--stop-after", "2"},
-                 "",
-                 {R"({"event":"OnGrepping","parts":["b","","a","cbb"],"lineIndex":1,"startOfLine":0})",
-                  R"({"event":"OnGrepping","parts":["b","","c","b"],"lineIndex":1,"startOfLine":0})",
-                  R"({"operation":"grep","result":2})"},
-                 0},
-        JsonCase{"GrepFormatsEachMatchInsideTheHandler",
-                 {"grep", "-e", "(.)b", "-t", "abcb", "--format", "<$1|$&>"},
-                 "",
-                 {R"({"event":"OnGrepping","parts":["ab","a","","","cb"],"lineIndex":1,"startOfLine":0,"format":"<a|ab>"})",
-                  R"({"event":"OnGrepping","parts":["cb","c","","",""],"lineIndex":1,"startOfLine":0,"format":"<c|cb>"})",
-                  R"({"operation":"grep","result":2})"},
-                 0},
+        JsonCase{
+            "GrepPrefixRunsFromThePreviousMatch",
+            {"grep", "-e", "b", "-t", "abcb"},
+            "",
+            {R"({"event":"OnGrepping","parts":["b","","a","cb"],"lineIndex":1,"startOfLine":0})",
+             R"({"event":"OnGrepping","parts":["b","","c",""],"lineIndex":1,"startOfLine":0})",
+             R"({"operation":"grep","result":2})"},
+            0},
+        JsonCase{
+            "GrepCountsLines",
+            {"grep", "-e", "c", "-t", "ab\ncd\nc"},
+            "",
+            {R"({"event":"OnGrepping","parts":["c","","ab\n","d\nc"],"lineIndex":2,"startOfLine":3})",
+             R"({"event":"OnGrepping","parts":["c","","d\n",""],"lineIndex":3,"startOfLine":6})",
+             R"({"operation":"grep","result":2})"},
+            0},
+        JsonCase{
+            "GrepStopsAfterTheNthEvent",
+            {"grep", "-e", "b", "-t", "abcbb", "--stop-after", "2"},
+            "",
+            {R"({"event":"OnGrepping","parts":["b","","a","cbb"],"lineIndex":1,"startOfLine":0})",
+             R"({"event":"OnGrepping","parts":["b","","c","b"],"lineIndex":1,"startOfLine":0})",
+             R"({"operation":"grep","result":2})"},
+            0},
+        JsonCase{
+            "GrepFormatsEachMatchInsideTheHandler",
+            {"grep", "-e", "(.)b", "-t", "abcb", "--format", "<$1|$&>"},
+            "",
+            {R"({"event":"OnGrepping","parts":["ab","a","","","cb"],"lineIndex":1,"startOfLine":0,"format":"<a|ab>"})",
+             R"({"event":"OnGrepping","parts":["cb","c","","",""],"lineIndex":1,"startOfLine":0,"format":"<c|cb>"})",
+             R"({"operation":"grep","result":2})"},
+            0},
         JsonCase{"GrepWithoutMatches",
                  {"grep", "-e", "z", "-t", "abc"},
                  "",
                  {R"({"operation":"grep","result":0})"},
                  1},
-        JsonCase{"FormatExpandsTheSearchResult",
-                 {"format", "-e", "a(b)c", "-t", "xabcx", "--format", "$1-$&"},
-                 "",
-                 {R"({"event":"OnSearching","parts":["abc","b","","x","x"],"lineIndex":1,"startOfLine":0})",
-                  R"({"operation":"format","result":"b-abc"})"},
-                 0},
+        JsonCase{
+            "FormatExpandsTheSearchResult",
+            {"format", "-e", "a(b)c", "-t", "xabcx", "--format", "$1-$&"},
+            "",
+            {R"({"event":"OnSearching","parts":["abc","b","","x","x"],"lineIndex":1,"startOfLine":0})",
+             R"({"operation":"format","result":"b-abc"})"},
+            0},
         JsonCase{"FormatWithoutAMatchIsEmpty",
                  {"format", "-e", "z", "-t", "abc", "--format", "x"},
                  "",
@@ -172,16 +181,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {R"({"operation":"merge","result":""})"},
                  1},
-        JsonCase{"StandardInputIsTheSubject",
-                 {"search", "-e", "b"},
-                 "xxb\n",
-                 {R"({"event":"OnSearching","parts":["b","","xx","\n"],"lineIndex":1,"startOfLine":0})",
-                  R"({"operation":"search","result":true})"},
-                 0},
+        JsonCase{
+            "StandardInputIsTheSubject",
+            {"search", "-e", "b"},
+            "xxb\n",
+            {R"({"event":"OnSearching","parts":["b","","xx","\n"],"lineIndex":1,"startOfLine":0})",
+             R"({"operation":"search","result":true})"},
+            0},
         JsonCase{"StringsAreEscaped",
                  {"search", "-e", "b"},
-                 "\"\\\t\x01\r\x7f\xc3\xa9" "b",
-                 {"{\"event\":\"OnSearching\",\"parts\":[\"b\",\"\",\"\\\"\\\\\\t\\u0001\\r\x7f\xc3\xa9\","
+                 "\"\\\t\x01\r\x7f\xc3\xa9"
+                 "b",
+                 {"{\"event\":\"OnSearching\",\"parts\":[\"b\",\"\","
+                  "\"\\\"\\\\\\t\\u0001\\r\x7f\xc3\xa9\","
                   "\"\"],\"lineIndex\":1,\"startOfLine\":0}",
                   R"({"operation":"search","result":true})"},
                  0},
@@ -190,23 +202,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {R"({"operation":"search","result":false})"},
                  1},
-        JsonCase{"EmptySyntaxIsWrittenNotIgnored",
-                 {"search", "-e", "[\\d]", "-t", "x\\y", "--syntax", ""},
-                 "",
-                 {R"({"event":"OnSearching","parts":["\\","","x","y"],"lineIndex":1,"startOfLine":0})",
-                  R"({"operation":"search","result":true})"},
-                 0},
-        JsonCase{"SyntaxListIsOneWrite",
-                 {"search", "-e", "B", "-t", "abc", "--syntax", "Extended, CaseInsensitive"},
-                 "",
-                 {R"({"event":"OnSearching","parts":["b","","a","c"],"lineIndex":1,"startOfLine":0})",
-                  R"({"operation":"search","result":true})"},
-                 0},
-        JsonCase{"MatchOptionsRestrictTheStart",
-                 {"search", "-e", "^a", "-t", "abc", "--match", "MatchDefault,MatchNotBeginningOfLine"},
-                 "",
-                 {R"({"operation":"search","result":false})"},
-                 1}));
+        JsonCase{
+            "EmptySyntaxIsWrittenNotIgnored",
+            {"search", "-e", "[\\d]", "-t", "x\\y", "--syntax", ""},
+            "",
+            {R"({"event":"OnSearching","parts":["\\","","x","y"],"lineIndex":1,"startOfLine":0})",
+             R"({"operation":"search","result":true})"},
+            0},
+        JsonCase{
+            "SyntaxListIsOneWrite",
+            {"search", "-e", "B", "-t", "abc", "--syntax", "Extended, CaseInsensitive"},
+            "",
+            {R"({"event":"OnSearching","parts":["b","","a","c"],"lineIndex":1,"startOfLine":0})",
+             R"({"operation":"search","result":true})"},
+            0},
+        JsonCase{
+            "MatchOptionsRestrictTheStart",
+            {"search", "-e", "^a", "-t", "abc", "--match", "MatchDefault,MatchNotBeginningOfLine"},
+            "",
+            {R"({"operation":"search","result":false})"},
+            1}));
 
 TEST(Rxc, SubjectFromAFile) {
   TempDir dir;
@@ -316,8 +331,8 @@ TEST(Rxc, HumanOutputOfTheTextOperations) {
 TEST(Rxc, SavedFormHoldsWhatTheCommandLineSet) {
   TempDir dir;
   const RxcResult run = RunRxc({"form", "-e", "it's", "--syntax", "Extended", "--match",
-                          "MatchDefault,MatchNotEndOfLine", "-t", "a\tb", "-r", "--save-form",
-                          dir.Path("f.txt")});
+                                "MatchDefault,MatchNotEndOfLine", "-t", "a\tb", "-r", "--save-form",
+                                dir.Path("f.txt")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.Read("f.txt"),
             "object RegularExpression\n"
@@ -347,8 +362,9 @@ TEST(Rxc, LoadedFormIsTheStartingPointForTheOptions) {
                                      "end\n");
   // The form's subject is used; standard input is not read.
   RxcResult run = RunRxc({"search", "--form", form, "--json"}, "ab");
-  EXPECT_EQ(Lines(run.out).front(),
-            R"({"event":"OnSearching","parts":["ab","b","","x",""],"lineIndex":1,"startOfLine":0})");
+  EXPECT_EQ(
+      Lines(run.out).front(),
+      R"({"event":"OnSearching","parts":["ab","b","","x",""],"lineIndex":1,"startOfLine":0})");
   // Options given on the command line win over the form.
   run = RunRxc({"search", "--form", form, "-e", "z", "--json"});
   EXPECT_EQ(run.out, "{\"operation\":\"search\",\"result\":false}\n");
@@ -385,14 +401,20 @@ TEST(Rxc, PaletteListsBothClassesWithTheirProperties) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u) << run.out;
-  EXPECT_EQ(lines[0].rfind(R"({"page":"RegExp","class":"RegularExpression","unit":"RegularExpression","properties":[{"name":"Name",)", 0), 0u) << lines[0];
+  EXPECT_EQ(
+      lines[0].rfind(
+          R"({"page":"RegExp","class":"RegularExpression","unit":"RegularExpression","properties":[{"name":"Name",)",
+          0),
+      0u)
+      << lines[0];
   EXPECT_NE(lines[0].find(R"({"name":"OnFindFiles","type":"FindFilesEvent","default":""})"),
             std::string::npos);
-  EXPECT_EQ(lines[1],
-            R"({"page":"RegExp","class":"RegularExpressionInterface","unit":"RegularExpressionInterface","properties":[)"
-            R"({"name":"Name","type":"AnsiString","default":""},{"name":"Tag","type":"int","default":"0"},)"
-            R"({"name":"ExpressionOptions","type":"Set<Options>","default":"[]"},)"
-            R"({"name":"Expression","type":"AnsiString","default":""}]})");
+  EXPECT_EQ(
+      lines[1],
+      R"({"page":"RegExp","class":"RegularExpressionInterface","unit":"RegularExpressionInterface","properties":[)"
+      R"({"name":"Name","type":"AnsiString","default":""},{"name":"Tag","type":"int","default":"0"},)"
+      R"({"name":"ExpressionOptions","type":"Set<Options>","default":"[]"},)"
+      R"({"name":"Expression","type":"AnsiString","default":""}]})");
 }
 
 }  // namespace

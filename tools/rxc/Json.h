@@ -51,7 +51,9 @@ class JsonObject {
   JsonObject& Add(std::string_view name, const char* text) {
     return Add(name, std::string_view(text));
   }
-  JsonObject& AddBool(std::string_view name, bool value) { return Raw(name, value ? "true" : "false"); }
+  JsonObject& AddBool(std::string_view name, bool value) {
+    return Raw(name, value ? "true" : "false");
+  }
   JsonObject& AddNumber(std::string_view name, unsigned long long value) {
     return Raw(name, std::to_string(value));
   }

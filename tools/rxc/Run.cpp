@@ -31,7 +31,8 @@ class InputError : public std::runtime_error {
 
 std::string ReadFile(const std::string& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw InputError("cannot read " + path + ": a directory");
+  if (std::filesystem::is_directory(path, ec))
+    throw InputError("cannot read " + path + ": a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw InputError("cannot read " + path + ": " + std::generic_category().message(errno));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -43,12 +44,14 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out) throw InputError("cannot write " + path + ": " + std::generic_category().message(errno));
+  if (!out)
+    throw InputError("cannot write " + path + ": " + std::generic_category().message(errno));
 }
 
 // The classes a form may name; rxc drives either through the common base.
 const TMetaClass* FindClass(const std::string& name) {
-  for (const TMetaClass* cls : {&RegularExpression::ClassInfo, &RegularExpressionInterface::ClassInfo}) {
+  for (const TMetaClass* cls :
+       {&RegularExpression::ClassInfo, &RegularExpressionInterface::ClassInfo}) {
     if (name == cls->className) return cls;
   }
   return nullptr;
@@ -57,7 +60,8 @@ const TMetaClass* FindClass(const std::string& name) {
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
       return false;
     }
   }
@@ -76,10 +80,11 @@ void WriteSet(RegularExpressionCustom& component, const std::string& option,
     std::size_t i = 0;
     while (i < info->elements.size() && !SameName(info->elements[i], element)) ++i;
     if (i == info->elements.size()) {
-      std::string known;
-      for (const std::string& e : info->elements) known += " " + e;
-      throw UsageError(option + ": '" + element + "' is not an element of " + name +
-                       "; the elements are:" + known);
+      std::string message = option;
+      message.append(": '").append(element).append("' is not an element of ").append(name);
+      message += "; the elements are:";
+      for (const std::string& e : info->elements) message.append(" ").append(e);
+      throw UsageError(message);
     }
     bits.bits = static_cast<std::uint16_t>(bits.bits | (1u << i));
   }
@@ -123,7 +128,8 @@ void CheckReady(const CommandLine& line, const RegularExpressionCustom& componen
       component.GetFilesToMatch().IsEmpty()) {
     throw UsageError(line.operationName + " needs a file specification (-f)");
   }
-  if ((op == Operation::Format || op == Operation::Merge) && component.GetFormatString().IsEmpty()) {
+  if ((op == Operation::Format || op == Operation::Merge) &&
+      component.GetFormatString().IsEmpty()) {
     throw UsageError(line.operationName + " needs a format string (--format)");
   }
 }
@@ -175,7 +181,7 @@ Outcome Execute(Operation op, RegularExpressionCustom& component, Reporter& repo
   }
   o.found = o.kind == Outcome::Kind::Boolean ? o.found
             : o.kind == Outcome::Kind::Count ? o.count > 0
-                                              : !o.text.empty();
+                                             : !o.text.empty();
   return o;
 }
 
