@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "package/Registry.h"
+#include "package/Resources.h"
 #include "tools/rxc/Json.h"
 
 namespace rxc {
@@ -40,6 +41,35 @@ using Library = std::unique_ptr<void, LibraryCloser>;
 template <typename Function>
 Function* Lookup(void* library, const char* name) {
   return reinterpret_cast<Function*>(dlsym(library, name));
+}
+
+// Runs the package's Finalize when the listing is done, as a designer does
+// before it unloads a package.
+class LoadedPackage {
+ public:
+  explicit LoadedPackage(void (*finalize)()) : finalize_(finalize) {}
+  ~LoadedPackage() { finalize_(); }
+  LoadedPackage(const LoadedPackage&) = delete;
+  LoadedPackage& operator=(const LoadedPackage&) = delete;
+
+ private:
+  void (*finalize_)();
+};
+
+const char* TypeName(Framework::ResourceType type) {
+  switch (type) {
+    case Framework::ResourceType::Bitmap:
+      return "bitmap";
+    case Framework::ResourceType::Icon:
+      return "icon";
+    case Framework::ResourceType::RawData:
+      return "rcdata";
+    case Framework::ResourceType::IconGroup:
+      return "icon group";
+    case Framework::ResourceType::Version:
+      return "version";
+  }
+  return "unknown";
 }
 
 std::string ShownDefault(const Framework::PropertyInfo& p) {
@@ -96,6 +126,14 @@ int ListPalette(bool json, std::ostream& out, std::ostream& err) {
     err << "rxc: cannot load the package: " << dlerror() << '\n';
     return 2;
   }
+  auto* initialize = Lookup<void()>(library.get(), "Initialize");
+  auto* finalize = Lookup<void()>(library.get(), "Finalize");
+  if (initialize == nullptr || finalize == nullptr) {
+    err << "rxc: " << path << " is not a package: it lacks Initialize or Finalize\n";
+    return 2;
+  }
+  initialize();
+  const LoadedPackage loaded(finalize);
   for (const char* name : kRegisterFunctions) {
     auto* registerClasses = Lookup<void()>(library.get(), name);
     if (registerClasses == nullptr) {
@@ -122,9 +160,36 @@ int ListPalette(bool json, std::ostream& out, std::ostream& err) {
   return classes > 0 ? 0 : 1;
 }
 
-int ListResources(const CommandLine&, std::ostream&, std::ostream& err) {
-  err << "rxc: resources are not available in this build\n";
-  return 2;
+int ListResources(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::vector<Framework::ResourceEntry> resources = Framework::ListResources();
+  for (const Framework::ResourceEntry& r : resources) {
+    if (line.json) {
+      out << JsonObject()
+                 .Add("type", TypeName(r.type))
+                 .Add("name", r.name)
+                 .AddNumber("size", r.size)
+                 .Text()
+          << '\n';
+    } else {
+      out << std::left << std::setw(12) << TypeName(r.type) << ' ' << std::setw(28) << r.name
+          << std::right << std::setw(6) << r.size << " bytes\n";
+    }
+  }
+  if (line.exportDir) {
+    std::error_code ec;
+    fs::create_directories(*line.exportDir, ec);
+    for (const Framework::ResourceEntry& r : resources) {
+      if (r.type != Framework::ResourceType::Bitmap) continue;
+      const fs::path file = fs::path(*line.exportDir) / (r.name + ".bmp");
+      if (!Framework::ExportBitmap(r.name, file)) {
+        err << "rxc: cannot write " << file.string() << '\n';
+        return 2;
+      }
+      if (!line.json) out << "wrote " << file.string() << '\n';
+    }
+  }
+  out << std::flush;
+  return resources.empty() ? 1 : 0;
 }
 
 }  // namespace rxc

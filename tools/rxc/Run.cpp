@@ -143,8 +143,41 @@ struct Outcome {
   std::string expressionError;
 };
 
+Outcome::Kind OutcomeKind(Operation op) {
+  switch (op) {
+    case Operation::Grep:
+    case Operation::GrepFiles:
+    case Operation::FindFiles:
+      return Outcome::Kind::Count;
+    case Operation::Format:
+    case Operation::Merge:
+      return Outcome::Kind::Text;
+    default:
+      return Outcome::Kind::Boolean;
+  }
+}
+
+// Returns the engine's message when the expression that `op` would run does
+// not compile, else the empty string.
+std::string ExpressionError(Operation op, RegularExpressionCustom& component) {
+  if (NeedsSubject(op)) {
+    return component.ParseExpression() ? component.GetExpressionError() : std::string();
+  }
+  // The file operations compile the expression in the normal syntax and honour
+  // only CaseInsensitive: a component with those options finds the same fault.
+  RegularExpression probe(nullptr);
+  probe.SetExpression(component.GetExpression());
+  RegularExpressionCustom::OptionSet options = RegularExpressionCustom::DefaultExpressionOptions();
+  if (component.GetExpressionOptions().Contains(RegularExpressionCustom::CaseInsensitive)) {
+    options << RegularExpressionCustom::CaseInsensitive;
+  }
+  probe.SetOptions(options);
+  return probe.ParseExpression() ? probe.GetExpressionError() : std::string();
+}
+
 Outcome Execute(Operation op, RegularExpressionCustom& component, Reporter& reporter) {
   Outcome o;
+  o.kind = OutcomeKind(op);
   switch (op) {
     case Operation::Match:
       o.found = component.Match();
@@ -156,23 +189,19 @@ Outcome Execute(Operation op, RegularExpressionCustom& component, Reporter& repo
       o.found = component.Search();
       break;
     case Operation::Grep:
-      o.kind = Outcome::Kind::Count;
       o.count = component.Grep();
       break;
     case Operation::Format:
-      o.kind = Outcome::Kind::Text;
       component.Search();
       component.Format(o.text);
       break;
     case Operation::Merge:
-      o.kind = Outcome::Kind::Text;
       component.Merge(o.text);
       break;
     case Operation::GrepFiles:
     case Operation::FindFiles: {
-      o.kind = Outcome::Kind::Count;
       reporter.StartProgress(component.GetFilesToMatch().c_str());
-      throw std::runtime_error("file operations are not in this build of the component yet");
+      o.count = op == Operation::GrepFiles ? component.GrepFiles() : component.FindFiles();
       reporter.EndProgress();
       break;
     }
@@ -258,13 +287,10 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
   if (line.operation == Operation::Form) return 0;
 
   Outcome outcome;
-  if (NeedsSubject(line.operation) && component.ParseExpression()) {
+  outcome.expressionError = ExpressionError(line.operation, component);
+  if (!outcome.expressionError.empty()) {
     // The operation would fail at once; say why instead.
-    outcome.kind = line.operation == Operation::Grep ? Outcome::Kind::Count
-                   : line.operation == Operation::Format || line.operation == Operation::Merge
-                       ? Outcome::Kind::Text
-                       : Outcome::Kind::Boolean;
-    outcome.expressionError = component.GetExpressionError();
+    outcome.kind = OutcomeKind(line.operation);
     PrintSummary(line, outcome, out);
     err << "rxc: the expression does not compile: " << outcome.expressionError << '\n';
     return 2;

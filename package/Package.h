@@ -1,0 +1,144 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The framework's package support (unit tables, per-unit counters, the module
+// list) and the package's main unit, which owns the shared library's load and
+// unload hooks and the unit table it hands to the framework.
+
+namespace Framework {
+
+// One unit of a package as the framework initialises it. Either function may
+// be null for a unit without that step.
+struct PackageUnitEntry {
+  const char* name;  // the unit as the framework spells it, e.g. "Sysutils"
+  void (*Init)();
+  void (*FInit)();
+};
+
+// A package's units in initialisation order. The entries are not owned.
+struct PackageInfoTable {
+  std::size_t UnitCount;
+  const PackageUnitEntry* UnitInfo;
+};
+
+// Runs the Init of every unit in table order. If one throws, the units
+// already initialised are finalised in reverse order and the exception
+// passes to the caller.
+void PackageLoad(const PackageInfoTable& table);
+// Runs the FInit of every unit in reverse table order.
+void PackageUnload(const PackageInfoTable& table);
+
+// The framework's initialisation counter of one unit: initialisation
+// decrements it and finalisation increments it, so it reads 0 while the unit
+// is not initialised and -n while n loaded packages share it. Every change is
+// recorded in the process-wide unit log. Safe to use from any thread.
+class UnitCounter {
+ public:
+  constexpr explicit UnitCounter(const char* unit) : unit_(unit) {}
+  UnitCounter(const UnitCounter&) = delete;
+  UnitCounter& operator=(const UnitCounter&) = delete;
+
+  void Initialize();
+  void Finalize();
+  // Returns the counter's current value.
+  int Value() const;
+  const char* Unit() const { return unit_; }
+
+ private:
+  const char* unit_;
+  int count_ = 0;
+};
+
+enum class UnitStep { Initialize, Finalize };
+
+// One change of a unit's counter, as recorded in the unit log.
+struct UnitRun {
+  std::string unit;
+  UnitStep step;
+  int counterAfter;
+};
+
+// Returns a copy of the unit log of this process, oldest first.
+std::vector<UnitRun> UnitLog();
+// Empties the unit log; the counters keep their values.
+void ClearUnitLog();
+
+// Returns the entries of the framework's own units (Sysinit through
+// Syncobjs), in initialisation order. The thin layer stands in for all of
+// them, so their steps only keep their counters.
+inline constexpr std::size_t kFrameworkUnitCount = 11;
+const std::array<PackageUnitEntry, kFrameworkUnitCount>& FrameworkUnitEntries();
+
+// A loaded module as the framework's module list knows it.
+struct ModuleRecord {
+  std::string fileName;          // the module's file, as the loader reports it
+  const void* instance;          // where the module is mapped
+  void* resourceHandle;          // a language resource module it loaded, or null
+  const void* resourceInstance;  // where resources are read from: the language
+                                 // resource module, or the module itself
+};
+
+// Adds `module` to the module list unless it is there already. The caller
+// keeps `module` alive until UnregisterModule.
+void RegisterModule(ModuleRecord* module);
+// Removes `module` from the module list; an unknown module is ignored.
+void UnregisterModule(ModuleRecord* module);
+// Returns copies of the registered modules, in registration order.
+std::vector<ModuleRecord> RegisteredModules();
+
+// Looks for a language resource module next to `moduleFile`: the same file
+// name with the suffix ".ENU" or ".EN" (the package's resources are US
+// English). Returns the loader handle of the first one that exists and loads
+// (the caller releases it with dlclose), or null when there is none, in which
+// case the module serves as its own resource module.
+void* LoadResourceModule(const std::string& moduleFile);
+
+}  // namespace Framework
+
+// The package's main unit.
+namespace Regularexpressioncomponents {
+
+inline constexpr std::string_view kUnitName = "Regularexpressioncomponents";
+
+// The unit's framework steps: they only keep the unit's counter.
+void Initialize();
+void Finalize();
+
+// Returns the package's 15 units in initialisation order: the framework's
+// own units, then this unit, Regularexpressioncustom, Regularexpression and
+// Regularexpressioninterface. The table lives as long as the library.
+const Framework::PackageInfoTable& UnitTable();
+
+// The library's load hook: registers the module with the framework, picks its
+// resource module, then creates RegexComponent::FileOperationLock. The loader
+// runs it when the library is loaded; calling it again is harmless.
+void AttachProcess();
+// The library's unload hook: destroys the lock and leaves the pointer null,
+// then unregisters the module and releases a resource module it loaded.
+void DetachProcess();
+
+}  // namespace Regularexpressioncomponents
+
+// The framework steps of the component units: they only keep their counters.
+namespace Regularexpressioncustom {
+void Initialize();
+void Finalize();
+}  // namespace Regularexpressioncustom
+namespace Regularexpression {
+void Initialize();
+void Finalize();
+}  // namespace Regularexpression
+namespace Regularexpressioninterface {
+void Initialize();
+void Finalize();
+}  // namespace Regularexpressioninterface
+
+// The package's entries for the framework's package loader: they hand the
+// unit table to Framework::PackageLoad and Framework::PackageUnload.
+extern "C" void Initialize();
+extern "C" void Finalize();

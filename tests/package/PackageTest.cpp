@@ -1,0 +1,151 @@
+#include "package/Package.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "component/RegularExpression.h"
+#include "component/RegularExpressionCustom.h"
+#include "tests/package/TempDir.h"
+
+namespace {
+
+using Framework::UnitRun;
+using Framework::UnitStep;
+
+const std::vector<std::string> kUnitOrder = {
+    "Sysinit",
+    "System",
+    "Windows",
+    "Sysconst",
+    "Sysutils",
+    "Messages",
+    "Activex",
+    "Consts",
+    "Typinfo",
+    "Classes",
+    "Syncobjs",
+    "Regularexpressioncomponents",
+    "Regularexpressioncustom",
+    "Regularexpression",
+    "Regularexpressioninterface",
+};
+
+std::vector<std::string> TableNames(const Framework::PackageInfoTable& table) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < table.UnitCount; ++i) names.push_back(table.UnitInfo[i].name);
+  return names;
+}
+
+TEST(UnitTable, ListsTheFrameworkUnitsThenThePackageUnits) {
+  const Framework::PackageInfoTable& table = Regularexpressioncomponents::UnitTable();
+  EXPECT_EQ(TableNames(table), kUnitOrder);
+  for (std::size_t i = 0; i < table.UnitCount; ++i) {
+    EXPECT_NE(table.UnitInfo[i].Init, nullptr) << table.UnitInfo[i].name;
+    EXPECT_NE(table.UnitInfo[i].FInit, nullptr) << table.UnitInfo[i].name;
+  }
+}
+
+// A package loaded twice (by two packages that require it) keeps its units
+// initialised until the last unload.
+TEST(UnitTable, NestedLoadsCountDownAndBackUp) {
+  Framework::ClearUnitLog();
+  Initialize();
+  Initialize();
+  Finalize();
+  const std::vector<UnitRun> log = Framework::UnitLog();
+  ASSERT_EQ(log.size(), 3 * kUnitOrder.size());
+  for (std::size_t i = 0; i < kUnitOrder.size(); ++i) {
+    const UnitRun& first = log[i];
+    const UnitRun& second = log[kUnitOrder.size() + i];
+    const UnitRun& unload = log[3 * kUnitOrder.size() - 1 - i];
+    SCOPED_TRACE(kUnitOrder[i]);
+    EXPECT_EQ(first.unit, kUnitOrder[i]);
+    EXPECT_EQ(first.counterAfter, -1);
+    EXPECT_EQ(second.counterAfter, -2);
+    EXPECT_EQ(unload.unit, kUnitOrder[i]) << "unload runs in reverse";
+    EXPECT_EQ(unload.step, UnitStep::Finalize);
+    EXPECT_EQ(unload.counterAfter, -1) << "still initialised for the other load";
+  }
+  Finalize();
+  EXPECT_EQ(Framework::UnitLog().back().counterAfter, 0);
+}
+
+// --- PackageLoad undoes a partial load.
+
+Framework::UnitCounter gFirst("First");
+Framework::UnitCounter gSecond("Second");
+void InitFirst() { gFirst.Initialize(); }
+void FinitFirst() { gFirst.Finalize(); }
+void InitSecond() { gSecond.Initialize(); }
+void FinitSecond() { gSecond.Finalize(); }
+void InitBroken() { throw std::runtime_error("unit failed to initialise"); }
+void FinitBroken() { ADD_FAILURE() << "a unit that failed to initialise is not finalised"; }
+
+TEST(PackageLoad, AFailingUnitFinalisesTheUnitsBeforeItInReverse) {
+  const Framework::PackageUnitEntry entries[] = {
+      {"First", &InitFirst, &FinitFirst},    {"NoSteps", nullptr, nullptr},
+      {"Second", &InitSecond, &FinitSecond}, {"Broken", &InitBroken, &FinitBroken},
+      {"Never", &InitBroken, &FinitBroken},
+  };
+  Framework::ClearUnitLog();
+  EXPECT_THROW(Framework::PackageLoad({std::size(entries), entries}), std::runtime_error);
+
+  std::vector<std::pair<std::string, UnitStep>> steps;
+  for (const UnitRun& run : Framework::UnitLog()) steps.emplace_back(run.unit, run.step);
+  const std::vector<std::pair<std::string, UnitStep>> expected = {
+      {"First", UnitStep::Initialize},
+      {"Second", UnitStep::Initialize},
+      {"Second", UnitStep::Finalize},
+      {"First", UnitStep::Finalize},
+  };
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(gFirst.Value(), 0);
+  EXPECT_EQ(gSecond.Value(), 0);
+}
+
+// --- Load and unload hooks.
+
+bool IsThisLibrary(const Framework::ModuleRecord& module) {
+  return module.fileName.find("libregexcomponent.so") != std::string::npos;
+}
+
+TEST(LoadHook, LockAndModuleRecordExistBeforeAnyComponent) {
+  EXPECT_NE(RegexComponent::FileOperationLock, nullptr);
+  const std::vector<Framework::ModuleRecord> modules = Framework::RegisteredModules();
+  ASSERT_EQ(modules.size(), 1u);
+  EXPECT_TRUE(IsThisLibrary(modules[0])) << modules[0].fileName;
+  EXPECT_NE(modules[0].instance, nullptr);
+  EXPECT_EQ(modules[0].resourceHandle, nullptr) << "no language resource module is shipped";
+  EXPECT_EQ(modules[0].resourceInstance, modules[0].instance) << "the package is its own";
+}
+
+TEST(LoadHook, DetachDestroysTheLockAndAttachCreatesItAgain) {
+  Regularexpressioncomponents::DetachProcess();
+  EXPECT_EQ(RegexComponent::FileOperationLock, nullptr);
+  EXPECT_TRUE(Framework::RegisteredModules().empty());
+
+  Regularexpressioncomponents::AttachProcess();
+  Framework::TCriticalSection* lock = RegexComponent::FileOperationLock;
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(Framework::RegisteredModules().size(), 1u);
+  Regularexpressioncomponents::AttachProcess();
+  EXPECT_EQ(RegexComponent::FileOperationLock, lock) << "a second attach keeps the lock";
+  EXPECT_EQ(Framework::RegisteredModules().size(), 1u) << "and registers the module once";
+
+  RegexComponent::RegularExpression component(nullptr);
+  EXPECT_EQ(RegexComponent::FileOperationLock, lock) << "the component uses the package's lock";
+}
+
+TEST(ResourceModule, NoneOrAnUnloadableOneLeavesThePackageItsOwn) {
+  TempDir dir;
+  const std::string module = (dir.path() / "libexample.so").string();
+  EXPECT_EQ(Framework::LoadResourceModule(module), nullptr);
+  std::ofstream(module + ".ENU") << "not a shared object";
+  EXPECT_EQ(Framework::LoadResourceModule(module), nullptr);
+}
+
+}  // namespace
