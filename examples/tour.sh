@@ -44,7 +44,7 @@ step ok format -e '([a-z.]+)@([a-z.]+)' --format 'user $1 at $2' --text-file "$N
 step ok merge -e "$DATE" --format '$3/$2/$1' --copy --text-file "$NOTES"
 
 echo; echo "== Files named by a wildcard specification"
-step ok grepfiles -e 'ERROR .*' -f 'examples/sample/*.log' -r
+step ok grepfiles -e 'ERROR .*' --match MatchDefault,MatchNotDotNewline -f 'examples/sample/*.log' -r
 step ok findfiles -e 'timeout' -f 'examples/sample/*' -r
 
 echo; echo "== Form files"

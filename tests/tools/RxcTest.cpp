@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -394,6 +395,74 @@ TEST(Rxc, BadFormsAreRefusedWithTheirLine) {
   }
 }
 
+// --- Files named by a wildcard specification.
+
+// a.txt and sub/b.txt below a scratch directory, which rxc runs in.
+class FileTree : public ::testing::Test {
+ protected:
+  FileTree() {
+    dir.Write("a.txt", "xab\nab");
+    dir.Write("sub/b.txt", "ab");
+    dir.Write("c.log", "ab");
+  }
+  RxcResult Rxc(const Args& args) const { return RunRxc(args, "", dir.Root()); }
+  TempDir dir;
+};
+
+TEST_F(FileTree, GrepFilesReportsSubexpressionsAndPositions) {
+  const RxcResult run = Rxc({"grepfiles", "-e", "a(b)", "-f", "*.txt", "-r", "--json"});
+  EXPECT_EQ(
+      Lines(run.out),
+      (std::vector<std::string>{
+          R"({"event":"OnGreppingFiles","file":"a.txt","parts":["ab","b"],"positions":[1,2]})",
+          R"({"event":"OnGreppingFiles","file":"a.txt","parts":["ab","b"],"positions":[4,5]})",
+          R"({"event":"OnGreppingFiles","file":"sub/b.txt","parts":["ab","b"],"positions":[0,1]})",
+          R"({"operation":"grepfiles","result":3})"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(Rxc({"grepfiles", "-e", "b", "-f", "*.txt", "--json"}).out).back(),
+            R"({"operation":"grepfiles","result":2})")
+      << "without -r the subdirectory is left out";
+}
+
+TEST_F(FileTree, GrepFilesForPeopleIsLikeGrep) {
+  const RxcResult run = Rxc({"grepfiles", "-e", "a(b)", "-f", "*.txt", "-r"});
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"a.txt:1:xab", "a.txt:2:ab", "sub/b.txt:1:ab",
+                                                      "grepfiles: 3 matches"}));
+  EXPECT_EQ(run.err, "") << "no progress line when standard error is not a terminal";
+}
+
+TEST_F(FileTree, GrepFilesShowsProgressOnATerminal) {
+  const RxcResult run =
+      RunRxcOnTerminal({"grepfiles", "-e", "a(b)", "-f", "*.txt", "-r"}, dir.Root());
+  EXPECT_NE(run.out.find("rxc: searching *.txt"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("rxc: 3 matches, last in sub/b.txt"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("a.txt:1:x\x1b[1;31mab\x1b[0m"), std::string::npos) << run.out;
+  // The progress line is erased before the summary.
+  EXPECT_NE(run.out.find("\r\x1b[Kgrepfiles: 3 matches"), std::string::npos) << run.out;
+}
+
+TEST_F(FileTree, FindFilesReportsEachFileOnce) {
+  RxcResult run = Rxc({"findfiles", "-e", "b", "-f", "*", "-r", "--json"});
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{R"({"event":"OnFindFiles","file":"a.txt"})",
+                                      R"({"event":"OnFindFiles","file":"c.log"})",
+                                      R"({"event":"OnFindFiles","file":"sub/b.txt"})",
+                                      R"({"operation":"findfiles","result":3})"}));
+  run = Rxc({"findfiles", "-e", "b", "-f", "*", "-r", "--stop-after", "1", "--json"});
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{R"({"event":"OnFindFiles","file":"a.txt"})",
+                                                      R"({"operation":"findfiles","result":1})"}));
+}
+
+TEST_F(FileTree, FileOperationsFindingNothingOrNotCompiling) {
+  RxcResult run = Rxc({"findfiles", "-e", "zzz", "-f", "*", "-r"});
+  EXPECT_EQ(run.out, "findfiles: 0 files\n");
+  EXPECT_EQ(run.status, 1);
+  run = Rxc({"grepfiles", "-e", "a(", "-f", "*", "--json"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find(EngineMessage("a(")), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find(R"("expressionError":)"), std::string::npos) << run.out;
+}
+
 // --- The designer view.
 
 TEST(Rxc, PaletteListsBothClassesWithTheirProperties) {
@@ -415,6 +484,22 @@ TEST(Rxc, PaletteListsBothClassesWithTheirProperties) {
       R"({"name":"Name","type":"AnsiString","default":""},{"name":"Tag","type":"int","default":"0"},)"
       R"({"name":"ExpressionOptions","type":"Set<Options>","default":"[]"},)"
       R"({"name":"Expression","type":"AnsiString","default":""}]})");
+}
+
+TEST(Rxc, ResourcesListAndExportThePaletteImages) {
+  TempDir dir;
+  const RxcResult run = RunRxc({"resources", "--json", "--export", dir.Path("images")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      R"({"type":"bitmap","name":"REGULAREXPRESSION","size":1640})"),
+            lines.end())
+      << run.out;
+  for (const char* name : {"REGULAREXPRESSION", "REGULAREXPRESSIONINTERFACE"}) {
+    const std::string bmp = dir.Read(std::string("images/") + name + ".bmp");
+    EXPECT_EQ(bmp.size(), 14u + 1640u) << name;
+    EXPECT_EQ(bmp.substr(0, 2), "BM") << name;
+  }
 }
 
 }  // namespace
