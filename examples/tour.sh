@@ -7,15 +7,17 @@ RXC=${RXC:-build/tools/rxc/rxc}
 NOTES=examples/sample/notes.txt
 DATE='([0-9]{4})-([0-9]{2})-([0-9]{2})'
 failures=0
+bold='' plain=''
+if [ -t 1 ]; then bold=$'\033[1m' plain=$'\033[0m'; fi
 
 # Prints a command, runs it and shows its exit status. Status 2 is expected
 # only where the step says so.
 step() {
   local expected=$1
   shift
-  printf '\n\033[1m$ rxc'
+  printf '\n%s$ rxc' "$bold"
   printf " %q" "$@"
-  printf '\033[0m\n'
+  printf '%s\n' "$plain"
   "$RXC" "$@"
   local status=$?
   echo "(exit status $status)"
@@ -57,7 +59,9 @@ rm -f "$form"
 
 echo; echo "== The designer's view of the package"
 step ok palette
-step ok resources
+images=$(mktemp -d)
+step ok resources --export "$images"
+rm -rf "$images"
 
 echo; echo "== Mistakes are reported, not crashed on"
 step error search -e 'a(b' -t 'abc'
