@@ -1,5 +1,8 @@
 #include "tools/rxc/Run.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
