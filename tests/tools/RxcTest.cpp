@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "component/RegularExpression.h"
+#include "tests/TempTree.h"
 #include "tests/tools/RxcProcess.h"
 
 namespace rxc::testing {
@@ -23,28 +23,20 @@ std::string EngineMessage(const std::string& expression) {
   return component.GetExpressionError();
 }
 
-// A scratch directory that is removed with the fixture.
-class TempDir {
+// The shared scratch tree, with files named by the path rxc is given.
+class TempDir : public TempTree {
  public:
-  TempDir() : path_(MakeTempDirectory()) {}
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  std::string Path(const std::string& name) const { return At(name); }
+  // Creates the file `name` holding `text` and returns its path.
   std::string Write(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
+    TempTree::Write(name, text);
+    return At(name);
   }
   std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
+    std::ifstream in(At(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  const std::string& Root() const { return path_; }
-
- private:
-  std::string path_;
+  const std::string& Root() const { return root_; }
 };
 
 // --- Each operation with --json: the events as raised, then the summary.
