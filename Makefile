@@ -11,7 +11,7 @@ CMAKE_ARGS ?=
 DEB_BUILD  := cmake g++ make libboost-regex-dev libgtest-dev
 DEB_LINT   := clang-format clang-tidy
 
-.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean
+.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean demo
 
 all: build
 
@@ -93,3 +93,9 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DREGEXCOMPONENT_BUILD_TESTS=OFF -DREGEXCOMPONENT_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target regexcomponent_bench
 	./build-bench/bench/regexcomponent_bench $(BENCH_ARGS)
+
+# Builds rxc and runs a short tour of every operation on the bundled sample.
+demo: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target rxc
+	RXC=$(BUILD)/tools/rxc/rxc examples/tour.sh

@@ -11,20 +11,23 @@ TComponent* Create(TComponent* owner) { return new RegularExpression(owner); }
 }  // namespace
 
 const std::vector<Framework::PropertyInfo>& RegularExpression::PublishedProperties() {
+  using namespace published;
   static const std::vector<Framework::PropertyInfo> properties = WithInheritedProperties({
-      kMatchOptionsProperty,
-      kExpressionOptionsProperty,
-      kExpressionProperty,
-      {"FormatString", "AnsiString", ""},
-      {"DirectoryRecursion", "bool", "False"},
-      {"MergeCopy", "bool", "False"},
-      {"StringToMatch", "AnsiString", ""},
-      {"FilesToMatch", "AnsiString", ""},
-      {"OnMatching", "MatchingEvent", ""},
-      {"OnSearching", "MatchingEvent", ""},
-      {"OnGrepping", "GreppingEvent", ""},
-      {"OnGreppingFiles", "GreppingFilesEvent", ""},
-      {"OnFindFiles", "FindFilesEvent", ""},
+      MatchOptionsProperty(),
+      ExpressionOptionsProperty(),
+      ExpressionProperty(),
+      TextProperty<&Custom::GetFormatString, &Custom::SetFormatString>("FormatString"),
+      BooleanProperty<&Custom::DirectoryRecursion, &Custom::SetDirectoryRecursion>(
+          "DirectoryRecursion"),
+      BooleanProperty<&Custom::MergeCopy, &Custom::SetMergeCopy>("MergeCopy"),
+      TextProperty<&Custom::GetStringToMatch, &Custom::SetStringToMatch>("StringToMatch"),
+      TextProperty<&Custom::GetFilesToMatch, &Custom::SetFilesToMatch>("FilesToMatch"),
+      EventProperty<MatchingEvent, &Custom::OnMatching>("OnMatching", "MatchingEvent"),
+      EventProperty<MatchingEvent, &Custom::OnSearching>("OnSearching", "MatchingEvent"),
+      EventProperty<GreppingEvent, &Custom::OnGrepping>("OnGrepping", "GreppingEvent"),
+      EventProperty<GreppingFilesEvent, &Custom::OnGreppingFiles>("OnGreppingFiles",
+                                                                  "GreppingFilesEvent"),
+      EventProperty<FindFilesEvent, &Custom::OnFindFiles>("OnFindFiles", "FindFilesEvent"),
   });
   return properties;
 }

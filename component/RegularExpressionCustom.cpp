@@ -224,9 +224,21 @@ RegularExpressionCustom::RegularExpressionCustom(TComponent* owner)
   CreateFileOperationLockIfMissing();
   // The defaults go straight into the fields: the writers' rules would not
   // leave this set as it stands.
-  FExpressionOptions << CharacterClasses << Intervals << BackReferences << NoLocaleSpecificCollation
-                     << EscapeInCharacterSets << Normal;
-  FMatchOptions << MatchDefault;
+  FExpressionOptions = DefaultExpressionOptions();
+  FMatchOptions = DefaultMatchOptions();
+}
+
+RegularExpressionCustom::OptionSet RegularExpressionCustom::DefaultExpressionOptions() {
+  OptionSet set;
+  set << CharacterClasses << Intervals << BackReferences << NoLocaleSpecificCollation
+      << EscapeInCharacterSets << Normal;
+  return set;
+}
+
+RegularExpressionCustom::MatchSet RegularExpressionCustom::DefaultMatchOptions() {
+  MatchSet set;
+  set << MatchDefault;
+  return set;
 }
 
 RegularExpressionCustom::~RegularExpressionCustom() = default;
@@ -261,13 +273,13 @@ void RegularExpressionCustom::SetOptions(OptionSet value) {
   FExpressionParsed = false;
   const OptionSet old = FExpressionOptions;
   FExpressionOptions = value;
-  ApplyOptionRules(FExpressionOptions, old);
+  if (!ComponentState().Contains(Framework::csLoading)) ApplyOptionRules(FExpressionOptions, old);
 }
 
 void RegularExpressionCustom::SetMatches(MatchSet value) {
   const MatchSet old = FMatchOptions;
   FMatchOptions = value;
-  ApplyMatchRules(FMatchOptions, old);
+  if (!ComponentState().Contains(Framework::csLoading)) ApplyMatchRules(FMatchOptions, old);
 }
 
 unsigned int RegularExpressionCustom::GetFlagOptions() const {

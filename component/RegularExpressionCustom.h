@@ -108,12 +108,19 @@ class RegularExpressionCustom : public TComponent {
   void SetFormatString(AnsiString value);
 
   // --- Option sets. Reading returns the stored set; writing applies the
-  // consistency rules between group elements and their members.
+  // consistency rules between group elements and their members, except while
+  // a form is loading (csLoading): then the set is stored as it stands, so
+  // that the form comes back exactly as saved, and the rules apply again at
+  // the next ordinary write.
   OptionSet GetExpressionOptions() const { return FExpressionOptions; }
   // Marks the compiled expression stale when the set changes.
   void SetOptions(OptionSet value);
   MatchSet GetMatchOptions() const { return FMatchOptions; }
   void SetMatches(MatchSet value);
+  // Return the sets a new instance starts with: the engine's normal syntax
+  // and MatchDefault alone.
+  static OptionSet DefaultExpressionOptions();
+  static MatchSet DefaultMatchOptions();
   // Returns the syntax flag word built from ExpressionOptions (component values).
   unsigned int GetFlagOptions() const;
   // Returns the match flag word built from MatchOptions (component values).

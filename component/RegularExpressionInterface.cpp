@@ -11,8 +11,8 @@ TComponent* Create(TComponent* owner) { return new RegularExpressionInterface(ow
 }  // namespace
 
 const std::vector<Framework::PropertyInfo>& RegularExpressionInterface::PublishedProperties() {
-  static const std::vector<Framework::PropertyInfo> properties =
-      WithInheritedProperties({kExpressionOptionsProperty, kExpressionProperty});
+  static const std::vector<Framework::PropertyInfo> properties = WithInheritedProperties(
+      {published::ExpressionOptionsProperty(), published::ExpressionProperty()});
   return properties;
 }
 

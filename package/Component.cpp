@@ -21,10 +21,24 @@ void TComponent::RemoveComponent(TComponent* component) {
 }
 
 const std::vector<PropertyInfo>& TComponent::InheritedProperties() {
-  static const std::vector<PropertyInfo> properties = {
-      {"Name", "AnsiString", ""},
-      {"Tag", "int", "0"},
-  };
+  static const std::vector<PropertyInfo> properties = [] {
+    PropertyInfo name;
+    name.name = "Name";
+    name.type = "AnsiString";
+    name.kind = PropertyKind::Text;
+    name.storedDefault = AnsiString();
+    name.read = [](const TComponent& c) -> PropertyValue { return c.Name; };
+    name.write = [](TComponent& c, const PropertyValue& v) { c.Name = std::get<AnsiString>(v); };
+    PropertyInfo tag;
+    tag.name = "Tag";
+    tag.type = "int";
+    tag.declaredDefault = "0";
+    tag.kind = PropertyKind::Integer;
+    tag.storedDefault = 0;
+    tag.read = [](const TComponent& c) -> PropertyValue { return c.Tag; };
+    tag.write = [](TComponent& c, const PropertyValue& v) { c.Tag = std::get<int>(v); };
+    return std::vector<PropertyInfo>{name, tag};
+  }();
   return properties;
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <any>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "package/AnsiString.h"
+#include "package/SmallSet.h"
 
 namespace Framework {
 
@@ -16,11 +21,43 @@ class TObject {
   virtual ~TObject() = default;
 };
 
-// What the designer and the form files know of one published property.
+// How a published property's value is streamed.
+enum class PropertyKind { Text, Boolean, Integer, Set, Event };
+
+// A small set's value seen without its element type: element n is bit n.
+struct SetBits {
+  std::uint16_t bits = 0;
+  friend bool operator==(SetBits a, SetBits b) { return a.bits == b.bits; }
+  friend bool operator!=(SetBits a, SetBits b) { return a.bits != b.bits; }
+};
+
+// The value of a published property of kind Text, Boolean, Integer or Set, in
+// that order of alternatives.
+using PropertyValue = std::variant<AnsiString, bool, int, SetBits>;
+
+// What the designer and the form files know of one published property. The
+// accessors take the component as a TComponent so that streaming code stays
+// generic; each is only ever called with an instance of a class that
+// publishes the property.
 struct PropertyInfo {
   std::string name;
-  std::string type;           // framework type name, e.g. "AnsiString", "bool"
+  std::string type;             // framework type name, e.g. "AnsiString", "bool"
   std::string declaredDefault;  // the declared default as the designer shows it
+  PropertyKind kind = PropertyKind::Text;
+  // Set properties: the element names, by ordinal.
+  std::vector<std::string> elements;
+  // The value a form file leaves out: what a new instance holds. For the
+  // option sets that is the constructor's set, not the declared default.
+  PropertyValue storedDefault;
+  // Value accessors, for every kind but Event. `write` goes through the
+  // property's writer, as the framework does when it loads a form.
+  std::function<PropertyValue(const TComponent&)> read;
+  std::function<void(TComponent&, const PropertyValue&)> write;
+  // Event accessors: the typed closure (e.g. a GreppingEvent) in a std::any,
+  // empty when no handler is assigned. `writeEvent` throws std::bad_any_cast
+  // when the closure is not of the event's type.
+  std::function<std::any(const TComponent&)> readEvent;
+  std::function<void(TComponent&, const std::any&)> writeEvent;
 };
 
 // A class reference: creates an instance through the virtual constructor and
@@ -34,6 +71,12 @@ struct TMetaClass {
   const std::vector<PropertyInfo>& (*publishedProperties)();
 };
 using TComponentClass = const TMetaClass*;
+
+// States a component can be in besides normal use.
+enum TComponentStateFlag {
+  csLoading  // a form reader is assigning the stored properties
+};
+using TComponentState = Set<TComponentStateFlag, csLoading, csLoading>;
 
 // The framework's component base: an owner destroys the components it owns
 // when it is destroyed itself; a component destroyed first leaves its owner.
@@ -51,6 +94,18 @@ class TComponent : public TObject {
   AnsiString Name;
   int Tag = 0;
 
+  TComponentState ComponentState() const { return state_; }
+  // Form readers set csLoading while they assign stored properties: writers
+  // that keep a value consistent with the one before then store it as it
+  // stands, so that a form loads exactly what was saved.
+  void SetLoading(bool loading) {
+    if (loading) {
+      state_ << csLoading;
+    } else {
+      state_ >> csLoading;
+    }
+  }
+
   // The two properties every component publishes, ahead of its own.
   static const std::vector<PropertyInfo>& InheritedProperties();
 
@@ -60,6 +115,7 @@ class TComponent : public TObject {
 
   TComponent* owner_ = nullptr;
   std::vector<TComponent*> owned_;
+  TComponentState state_;
 };
 
 }  // namespace Framework

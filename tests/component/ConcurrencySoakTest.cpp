@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "component/RegularExpression.h"
-#include "tests/component/TempTree.h"
+#include "tests/TempTree.h"
 
 namespace RegexComponent {
 namespace {

@@ -1,4 +1,5 @@
 #include "component/EngineFlags.h"
+#include "component/FlagWords.h"
 
 #include <ostream>
 #include <string>
@@ -12,27 +13,8 @@ namespace {
 
 namespace rc = boost::regex_constants;
 
-// Component syntax words.
-constexpr unsigned kEscapeInCharacterSets = 0x0001;
-constexpr unsigned kCharacterClasses = 0x0002;
-constexpr unsigned kIntervals = 0x0004;
-constexpr unsigned kLimitedOperations = 0x0008;
-constexpr unsigned kNewlineAsAlternationOperator = 0x0010;
-constexpr unsigned kQuestionmarkPlusNotOperators = 0x0020;
-constexpr unsigned kBracesNotOperators = 0x0040;
-constexpr unsigned kParenthesesNotOperators = 0x0080;
-constexpr unsigned kBackReferences = 0x0100;
-constexpr unsigned kVerticalbarNotOperator = 0x0200;
-constexpr unsigned kLiterals = 0x1000;
-constexpr unsigned kCaseInsensitive = 0x2000;
-constexpr unsigned kNoLocaleSpecificCollation = 0x4000;
+using namespace FlagWords;  // NOLINT(google-build-using-namespace): the words read as a table
 constexpr unsigned kNoGroup = 0;
-constexpr unsigned kBasic = 0x01CE;
-constexpr unsigned kExtended = 0x0106;
-constexpr unsigned kNormal = 0x4107;
-
-// Component match words.
-constexpr unsigned kMatchShortest = 0x0400;
 
 const std::string kNoMatch = "<no match>";
 const std::string kInvalid = "<invalid>";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "component/RegularExpression.h"
-#include "tests/component/TempTree.h"
+#include "tests/TempTree.h"
 #include "tests/component/TestSets.h"
 
 namespace RegexComponent {

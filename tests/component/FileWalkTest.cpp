@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/component/TempTree.h"
+#include "tests/TempTree.h"
 
 namespace RegexComponent {
 namespace {

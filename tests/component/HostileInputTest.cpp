@@ -21,7 +21,7 @@
 
 #include "component/RegularExpressionCustom.h"
 #include "tests/component/EventRecorder.h"
-#include "tests/component/TempTree.h"
+#include "tests/TempTree.h"
 #include "tests/component/TestSets.h"
 
 namespace RegexComponent {

@@ -19,6 +19,7 @@
 #include "package/Package.h"
 #include "package/Registry.h"
 #include "package/Resources.h"
+#include "tests/package/UnitOrder.h"
 
 #ifndef REGEXCOMPONENT_LIBRARY
 #error "REGEXCOMPONENT_LIBRARY must name the built package library"
@@ -116,24 +117,6 @@ struct SearchRecorder {
                    unsigned) {
     parts = p;
   }
-};
-
-const std::vector<std::string> kUnitOrder = {
-    "Sysinit",
-    "System",
-    "Windows",
-    "Sysconst",
-    "Sysutils",
-    "Messages",
-    "Activex",
-    "Consts",
-    "Typinfo",
-    "Classes",
-    "Syncobjs",
-    "Regularexpressioncomponents",
-    "Regularexpressioncustom",
-    "Regularexpression",
-    "Regularexpressioninterface",
 };
 
 std::string Upper(std::string text) {

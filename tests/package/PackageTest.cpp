@@ -9,30 +9,13 @@
 
 #include "component/RegularExpression.h"
 #include "component/RegularExpressionCustom.h"
-#include "tests/package/TempDir.h"
+#include "tests/TempTree.h"
+#include "tests/package/UnitOrder.h"
 
 namespace {
 
 using Framework::UnitRun;
 using Framework::UnitStep;
-
-const std::vector<std::string> kUnitOrder = {
-    "Sysinit",
-    "System",
-    "Windows",
-    "Sysconst",
-    "Sysutils",
-    "Messages",
-    "Activex",
-    "Consts",
-    "Typinfo",
-    "Classes",
-    "Syncobjs",
-    "Regularexpressioncomponents",
-    "Regularexpressioncustom",
-    "Regularexpression",
-    "Regularexpressioninterface",
-};
 
 std::vector<std::string> TableNames(const Framework::PackageInfoTable& table) {
   std::vector<std::string> names;
@@ -141,7 +124,7 @@ TEST(LoadHook, DetachDestroysTheLockAndAttachCreatesItAgain) {
 }
 
 TEST(ResourceModule, NoneOrAnUnloadableOneLeavesThePackageItsOwn) {
-  TempDir dir;
+  TempTree dir;
   const std::string module = (dir.path() / "libexample.so").string();
   EXPECT_EQ(Framework::LoadResourceModule(module), nullptr);
   std::ofstream(module + ".ENU") << "not a shared object";

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/package/TempDir.h"
+#include "tests/TempTree.h"
 
 namespace {
 
@@ -492,7 +492,7 @@ Bytes ReadFile(const std::filesystem::path& file) {
 }
 
 TEST(ExportBitmapTest, WritesAFileHeaderBeforeTheImage) {
-  TempDir dir;
+  TempTree dir;
   for (const char* name : {"REGULAREXPRESSION", "REGULAREXPRESSIONINTERFACE"}) {
     SCOPED_TRACE(name);
     const std::filesystem::path file = dir.path() / (std::string(name) + ".bmp");
@@ -511,7 +511,7 @@ TEST(ExportBitmapTest, WritesAFileHeaderBeforeTheImage) {
 }
 
 TEST(ExportBitmapTest, RefusesWhatItCannotWrite) {
-  TempDir dir;
+  TempTree dir;
   EXPECT_FALSE(Framework::ExportBitmap("NOSUCHIMAGE", dir.path() / "none.bmp"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.bmp"));
   EXPECT_FALSE(Framework::ExportBitmap("REGULAREXPRESSION", dir.path() / "missing" / "x.bmp"));

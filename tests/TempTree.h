@@ -7,8 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-namespace RegexComponent {
-
 // A private directory tree for one test, removed with everything in it when
 // the object goes.
 class TempTree {
@@ -27,6 +25,8 @@ class TempTree {
   }
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
+
+  std::filesystem::path path() const { return root_; }
 
   // Returns the absolute name of `relative` inside the tree.
   std::string At(const std::string& relative) const { return root_ + "/" + relative; }
@@ -57,4 +57,3 @@ class TempTree {
   std::string root_;
 };
 
-}  // namespace RegexComponent

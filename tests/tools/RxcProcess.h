@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rxc::testing {
+
+// What one run of rxc left behind.
+struct RxcResult {
+  int status = -1;  // exit status; -1 when rxc did not exit normally (a crash)
+  std::string out;
+  std::string err;
+};
+
+// Runs the built rxc with `args`, `input` on standard input and standard
+// output and error captured (not terminals). `directory` is the working
+// directory, empty for the current one.
+RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input = {},
+                 const std::string& directory = {});
+
+// Runs rxc with standard output and standard error on one pseudo-terminal and
+// returns what appeared there (in `out`).
+RxcResult RunRxcOnTerminal(const std::vector<std::string>& args, const std::string& directory = {});
+
+// Returns a new empty directory for one test; the caller removes it.
+std::string MakeTempDirectory();
+
+// Returns the lines of `text`, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace rxc::testing
