@@ -98,7 +98,8 @@ void CheckConsistency(Custom& component) {
     const bool grepped = Completes([&] { count = component.Grep(); });
     component.OnGrepping = RegexComponent::GreppingEvent();
     if (grepped) {
-      if (found != first.seen || count != (found ? 1u : 0u)) Fail("Grep and Search disagree on finding");
+      if (found != first.seen || count != (found ? 1u : 0u))
+        Fail("Grep and Search disagree on finding");
       if (found && first.parts != parts) Fail("Grep's first match is not Search's");
     }
   }
@@ -106,7 +107,8 @@ void CheckConsistency(Custom& component) {
   component.SetFormatString("$&");
   component.SetMergeCopy(true);
   std::string merged;
-  if (Completes([&] { component.Merge(merged); }) && merged != subject) Fail("Merge with $& and copy");
+  if (Completes([&] { component.Merge(merged); }) && merged != subject)
+    Fail("Merge with $& and copy");
 
   bool matched = false, matchedAll = false;
   if (Completes([&] { matched = component.Match(); }) &&
@@ -131,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   component.SetStringToMatch(RegexComponent::AnsiString(in.subject.data(), in.subject.size()));
   if (component.ParseExpression()) {
     // A failed compilation gives quiet failures everywhere.
-    if (component.Search() || component.Match() || component.Grep() != 0) Fail("invalid expression matched");
+    if (component.Search() || component.Match() || component.Grep() != 0)
+      Fail("invalid expression matched");
     return 0;
   }
   CheckConsistency(component);

@@ -49,11 +49,16 @@ struct MatchWord {
   unsigned word;
 };
 constexpr MatchWord kMatchWords[] = {
-    {Custom::MatchNotBeginningOfLine, 0x0001}, {Custom::MatchNotEndOfLine, 0x0002},
-    {Custom::MatchNotBeginningOfBuffer, 0x0004}, {Custom::MatchNotEndOfBuffer, 0x0008},
-    {Custom::MatchNotBeginningOfWord, 0x0010}, {Custom::MatchNotEndOfWord, 0x0020},
-    {Custom::MatchNotDotNewline, 0x0040}, {Custom::MatchNotDotNullCharacter, 0x0080},
-    {Custom::MatchShortest, 0x0400}, {Custom::MatchNotNullString, 0x0800},
+    {Custom::MatchNotBeginningOfLine, 0x0001},
+    {Custom::MatchNotEndOfLine, 0x0002},
+    {Custom::MatchNotBeginningOfBuffer, 0x0004},
+    {Custom::MatchNotEndOfBuffer, 0x0008},
+    {Custom::MatchNotBeginningOfWord, 0x0010},
+    {Custom::MatchNotEndOfWord, 0x0020},
+    {Custom::MatchNotDotNewline, 0x0040},
+    {Custom::MatchNotDotNullCharacter, 0x0080},
+    {Custom::MatchShortest, 0x0400},
+    {Custom::MatchNotNullString, 0x0800},
     {Custom::MatchContinuous, 0x1000},
 };
 
@@ -63,17 +68,17 @@ constexpr std::initializer_list<Custom::Options> kNormalMembers = {
     Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences,
     Custom::NoLocaleSpecificCollation, Custom::EscapeInCharacterSets};
 constexpr std::initializer_list<Custom::Options> kBasicMembers = {
-    Custom::CharacterClasses, Custom::Intervals,         Custom::BackReferences,
+    Custom::CharacterClasses,  Custom::Intervals,          Custom::BackReferences,
     Custom::LimitedOperations, Custom::BracesNotOperators, Custom::ParenthesesNotOperators};
 constexpr Custom::Options kGroups[] = {Custom::Normal, Custom::Basic, Custom::Extended};
 constexpr std::initializer_list<Custom::Options> kNoGroupNoMember = {
     Custom::NewlineAsAlternationOperator, Custom::QuestionmarkPlusNotOperators,
     Custom::VerticalbarNotOperator, Custom::Literals, Custom::CaseInsensitive};
 constexpr Custom::Matches kRestrictions[] = {
-    Custom::MatchNotBeginningOfLine, Custom::MatchNotEndOfLine,
+    Custom::MatchNotBeginningOfLine,   Custom::MatchNotEndOfLine,
     Custom::MatchNotBeginningOfBuffer, Custom::MatchNotEndOfBuffer,
-    Custom::MatchNotBeginningOfWord, Custom::MatchNotEndOfWord,
-    Custom::MatchNotDotNewline, Custom::MatchNotDotNullCharacter};
+    Custom::MatchNotBeginningOfWord,   Custom::MatchNotEndOfWord,
+    Custom::MatchNotDotNewline,        Custom::MatchNotDotNullCharacter};
 constexpr Custom::Matches kFreeMatches[] = {Custom::MatchShortest, Custom::MatchNotNullString,
                                             Custom::MatchContinuous};
 
@@ -85,9 +90,12 @@ constexpr Custom::Matches kFreeMatches[] = {Custom::MatchShortest, Custom::Match
 
 std::initializer_list<Custom::Options> MembersOf(Custom::Options group) {
   switch (group) {
-    case Custom::Normal: return kNormalMembers;
-    case Custom::Basic: return kBasicMembers;
-    default: return kExtendedMembers;
+    case Custom::Normal:
+      return kNormalMembers;
+    case Custom::Basic:
+      return kBasicMembers;
+    default:
+      return kExtendedMembers;
   }
 }
 
@@ -129,12 +137,15 @@ int OnlyGroup(OptionSet set) {
 
 void CheckOptions(OptionSet before, OptionSet written, const Custom& component) {
   const OptionSet after = component.GetExpressionOptions();
-  const auto fail = [&](const char* what) { Fail(what, before.Bits(), written.Bits(), after.Bits()); };
+  const auto fail = [&](const char* what) {
+    Fail(what, before.Bits(), written.Bits(), after.Bits());
+  };
   if (written == before && after != before) fail("writing the stored set changed it");
 
   if (GroupCount(after) > 1) fail("more than one group element");
   for (auto group : kGroups) {
-    if (after.Contains(group) && !HasAll(after, MembersOf(group))) fail("group without all its members");
+    if (after.Contains(group) && !HasAll(after, MembersOf(group)))
+      fail("group without all its members");
   }
   for (auto e : kNoGroupNoMember) {
     if (after.Contains(e) != written.Contains(e)) fail("an element outside every group changed");
@@ -149,7 +160,8 @@ void CheckOptions(OptionSet before, OptionSet written, const Custom& component) 
   }
   if (added == 0 && removed == 0 && written != before) {
     // Only members changed: the group element follows the members.
-    if (OnlyGroup(after) != PreferredGroup(after)) fail("group element does not follow its members");
+    if (OnlyGroup(after) != PreferredGroup(after))
+      fail("group element does not follow its members");
   } else if (added == 1) {
     if (!after.Contains(lastAdded)) fail("an added group element was dropped");
   } else if (added == 0 && removed == 1) {
@@ -166,7 +178,9 @@ void CheckOptions(OptionSet before, OptionSet written, const Custom& component) 
 
 void CheckMatches(MatchSet before, MatchSet written, const Custom& component) {
   const MatchSet after = component.GetMatchOptions();
-  const auto fail = [&](const char* what) { Fail(what, before.Bits(), written.Bits(), after.Bits()); };
+  const auto fail = [&](const char* what) {
+    Fail(what, before.Bits(), written.Bits(), after.Bits());
+  };
   bool anyRestriction = false;
   for (auto r : kRestrictions) anyRestriction = anyRestriction || after.Contains(r);
   if (after.Contains(Custom::MatchDefault) == anyRestriction)
@@ -174,8 +188,10 @@ void CheckMatches(MatchSet before, MatchSet written, const Custom& component) {
   for (auto e : kFreeMatches) {
     if (after.Contains(e) != written.Contains(e)) fail("an element outside the rule changed");
   }
-  const bool defaultAdded = written.Contains(Custom::MatchDefault) && !before.Contains(Custom::MatchDefault);
-  const bool defaultRemoved = !written.Contains(Custom::MatchDefault) && before.Contains(Custom::MatchDefault);
+  const bool defaultAdded =
+      written.Contains(Custom::MatchDefault) && !before.Contains(Custom::MatchDefault);
+  const bool defaultRemoved =
+      !written.Contains(Custom::MatchDefault) && before.Contains(Custom::MatchDefault);
   for (auto r : kRestrictions) {
     const bool expected = defaultAdded ? false : defaultRemoved ? true : written.Contains(r);
     if (after.Contains(r) != expected) fail("restriction not as the MatchDefault rule says");

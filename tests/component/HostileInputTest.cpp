@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "component/RegularExpressionCustom.h"
-#include "tests/component/EventRecorder.h"
 #include "tests/TempTree.h"
+#include "tests/component/EventRecorder.h"
 #include "tests/component/TestSets.h"
 
 namespace RegexComponent {
