@@ -37,6 +37,13 @@ double Nanoseconds(const benchmark::BenchmarkReporter::Run& run) {
   return time * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
 }
 
+// The benchmark's name without the settings Google Benchmark appends
+// (iterations, repeats, real_time), so that pairs match whatever their settings.
+std::string CaseKey(const benchmark::BenchmarkReporter::Run& run) {
+  return run.run_name.args.empty() ? run.run_name.function_name
+                                   : run.run_name.function_name + "/" + run.run_name.args;
+}
+
 }  // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -45,7 +52,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     if (run.error_occurred) continue;
     const bool single = run.run_type == Run::RT_Iteration;
     if (!single && run.aggregate_name != "median" && run.aggregate_name != "cv") continue;
-    const std::string name = run.run_name.str();
+    const std::string name = CaseKey(run);
     if (summaryByName_.count(name) == 0) order_.push_back(name);
     Summary& summary = summaryByName_[name];
     if (run.aggregate_name == "cv") {
@@ -108,8 +115,8 @@ void RatioReporter::PrintPerMatch() const {
     if (component.matches <= 0) continue;
     const std::string caseName = name.substr(std::char_traits<char>::length(kComponent));
     if (!header) {
-      std::printf("\n%-40s %9s %13s %13s %13s %15s %13s\n", "per match (ns)", "matches",
-                  "component", "raw+suffix", "suffix copy", "comp-suffix", "comp-raw");
+      std::printf("\n%-26s %8s %11s %11s %11s %12s %10s %10s\n", "per match (ns)", "matches",
+                  "component", "raw+suffix", "suffix copy", "comp-suffix", "+-spread", "comp-raw");
       header = true;
     }
     const double perMatch = component.nanoseconds / component.matches;
@@ -117,8 +124,10 @@ void RatioReporter::PrintPerMatch() const {
     const Summary* copy = Find("SuffixCopy/", caseName);
     const double rawPerMatch = raw != nullptr ? raw->nanoseconds / component.matches : 0;
     const double copyPerMatch = copy != nullptr ? copy->nanoseconds / component.matches : 0;
-    std::printf("%-40s %9.0f %13.1f %13.1f %13.1f %15.1f %13.1f\n", caseName.c_str(),
+    // One standard deviation of each term: below it a difference is noise.
+    const double spread = perMatch * component.spread + (copy ? copyPerMatch * copy->spread : 0);
+    std::printf("%-26s %8.0f %11.1f %11.1f %11.1f %12.1f %10.1f %10.1f\n", caseName.c_str(),
                 component.matches, perMatch, rawPerMatch, copyPerMatch, perMatch - copyPerMatch,
-                perMatch - rawPerMatch);
+                spread, perMatch - rawPerMatch);
   }
 }

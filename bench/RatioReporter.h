@@ -14,7 +14,8 @@
 //   the target ratio where the case has one;
 // - one row per case whose runs carry a "matches" counter, with the time per
 //   match of each side and of "SuffixCopy/<case>", and the component's time
-//   per match with the suffix copy taken out.
+//   per match with the suffix copy taken out, next to the spread of that
+//   difference (one standard deviation of each term, added).
 // Times are CPU times, except for benchmarks that measure wall time
 // (UseRealTime), whose baselines then measure wall time as well.
 class RatioReporter : public benchmark::ConsoleReporter {
