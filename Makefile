@@ -52,7 +52,7 @@ clean:
 
 # Release build of the benchmarks; prints Google Benchmark's table and then
 # the component-to-raw-engine ratios of the same run. BENCH_LARGE=1 adds the
-# grep-with-handler run on 10 MB (several minutes: every event copies the
+# grep-with-handler run on 10 MB (about five minutes: every event copies the
 # rest of the text); BENCH_ARGS passes Google Benchmark flags, e.g.
 # BENCH_ARGS=--benchmark_filter=Grep.
 BENCH_LARGE ?= 0

@@ -95,9 +95,8 @@ void ComponentRepeatedSearch(benchmark::State& state) {
   component.ParseExpression();
   const unsigned long compilesBefore = component.CompileCount();
   for (auto _ : state) benchmark::DoNotOptimize(component.Search());
-  state.counters["compiles/call"] =
-      static_cast<double>(component.CompileCount() - compilesBefore) /
-      static_cast<double>(state.iterations());
+  state.counters["compiles/call"] = static_cast<double>(component.CompileCount() - compilesBefore) /
+                                    static_cast<double>(state.iterations());
 }
 
 void RawPrebuiltSearch(benchmark::State& state) {
@@ -106,8 +105,8 @@ void RawPrebuiltSearch(benchmark::State& state) {
   const auto flags = RawMatchFlags();
   MatchResults match;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        boost::regex_search(subject.data(), subject.data() + subject.size(), match, expression, flags));
+    benchmark::DoNotOptimize(boost::regex_search(subject.data(), subject.data() + subject.size(),
+                                                 match, expression, flags));
   }
   state.counters["compiles/call"] = 0;
 }
@@ -121,9 +120,8 @@ void ComponentRecompiledSearch(benchmark::State& state) {
     component.SetExpression(kPattern);
     benchmark::DoNotOptimize(component.Search());
   }
-  state.counters["compiles/call"] =
-      static_cast<double>(component.CompileCount() - compilesBefore) /
-      static_cast<double>(state.iterations());
+  state.counters["compiles/call"] = static_cast<double>(component.CompileCount() - compilesBefore) /
+                                    static_cast<double>(state.iterations());
 }
 
 void RawRecompiledSearch(benchmark::State& state) {
@@ -133,8 +131,8 @@ void RawRecompiledSearch(benchmark::State& state) {
   MatchResults match;
   for (auto _ : state) {
     const boost::regex expression(engine.text, engine.flags);
-    benchmark::DoNotOptimize(
-        boost::regex_search(subject.data(), subject.data() + subject.size(), match, expression, flags));
+    benchmark::DoNotOptimize(boost::regex_search(subject.data(), subject.data() + subject.size(),
+                                                 match, expression, flags));
   }
   state.counters["compiles/call"] = 1;
 }
@@ -149,8 +147,9 @@ void RegisterCallBenchmarks() {
   for (const auto& c : calls) {
     for (const bool handler : {false, true}) {
       const std::string name = std::string(c.name) + (handler ? " handler" : " no handler");
-      RegisterPair(name, [=](benchmark::State& s) { ComponentCall(s, c.call, handler); },
-                   [=](benchmark::State& s) { RawCall(s, c.call, handler); });
+      RegisterPair(
+          name, [=](benchmark::State& s) { ComponentCall(s, c.call, handler); },
+          [=](benchmark::State& s) { RawCall(s, c.call, handler); });
     }
   }
   RegisterPair("Search repeated, compiled once", ComponentRepeatedSearch, RawPrebuiltSearch);

@@ -120,7 +120,8 @@ void RawFiles(benchmark::State& state, Operation operation) {
       if (operation == Operation::GrepFiles) {
         found += boost::regex_grep([](const MatchResults&) { return true; }, bytes.data(),
                                    bytes.data() + bytes.size(), expression, flags);
-      } else if (boost::regex_search(bytes.data(), bytes.data() + bytes.size(), expression, flags)) {
+      } else if (boost::regex_search(bytes.data(), bytes.data() + bytes.size(), expression,
+                                     flags)) {
         ++found;
       }
     });
@@ -132,10 +133,9 @@ void RawFiles(benchmark::State& state, Operation operation) {
 // matching files (-l), in the C locale, output thrown away.
 void GnuGrep(benchmark::State& state, Operation operation) {
   if (Tree().root().empty()) return state.SkipWithError("cannot create the file tree");
-  const std::string command = std::string("LC_ALL=C grep -r") +
-                              (operation == Operation::GrepFiles ? "c" : "l") +
-                              " --include='*.txt' -E '" + kPattern + "' '" +
-                              Tree().root().string() + "' > /dev/null";
+  const std::string command =
+      std::string("LC_ALL=C grep -r") + (operation == Operation::GrepFiles ? "c" : "l") +
+      " --include='*.txt' -E '" + kPattern + "' '" + Tree().root().string() + "' > /dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("grep failed");
   }
@@ -157,7 +157,8 @@ void RegisterFileBenchmarks() {
     RegisterPair(
         name, [o](benchmark::State& s) { ComponentFiles(s, o.operation); },
         [o](benchmark::State& s) { RawFiles(s, o.operation); }, configure);
-    Register("GNU grep", name, [o](benchmark::State& s) { GnuGrep(s, o.operation); }, configure);
+    Register(
+        "GNU grep", name, [o](benchmark::State& s) { GnuGrep(s, o.operation); }, configure);
   }
 }
 

@@ -48,8 +48,8 @@ void RawGrep(benchmark::State& state, std::size_t bytes) {
   const auto flags = RawMatchFlags();
   for (auto _ : state) {
     benchmark::DoNotOptimize(boost::regex_grep([](const MatchResults&) { return true; },
-                                               text.data(), text.data() + text.size(),
-                                               expression, flags));
+                                               text.data(), text.data() + text.size(), expression,
+                                               flags));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
@@ -127,16 +127,18 @@ void RegisterGrepBenchmarks() {
   if (LargeSizesWanted()) handlerSizes.push_back(10 * kMegabyte);
   for (const std::size_t bytes : handlerSizes) {
     const std::string name = "Grep handler/" + SizeName(bytes);
-    // Past 100 KB one call copies gigabytes of suffixes: one call per repetition is plenty.
+    // Past 100 KB one call copies gigabytes of suffixes (1 MB: ~9 GB, a quarter
+    // of a second; 10 MB: ~900 GB, over a minute), so one call per repetition
+    // and fewer repetitions.
     const Configure configure = [bytes](benchmark::internal::Benchmark* b) {
       b->Unit(benchmark::kMicrosecond);
-      if (bytes >= kMegabyte) b->Iterations(1)->Repetitions(3);
+      if (bytes >= kMegabyte) b->Iterations(1)->Repetitions(bytes >= 10 * kMegabyte ? 1 : 3);
     };
     RegisterPair(
         name, [bytes](benchmark::State& s) { ComponentGrep(s, bytes, true); },
         [bytes](benchmark::State& s) { RawGrepWithSuffixCopy(s, bytes); }, configure);
-    Register("SuffixCopy", name, [bytes](benchmark::State& s) { SuffixCopyAlone(s, bytes); },
-             configure);
+    Register(
+        "SuffixCopy", name, [bytes](benchmark::State& s) { SuffixCopyAlone(s, bytes); }, configure);
   }
 }
 

@@ -14,8 +14,10 @@ struct Target {
 };
 // The ratios the component has to stay within against the raw engine.
 constexpr Target kTargets[] = {
-    {"Grep no handler/10MB", "Raw/", 1.05}, {"Grep no handler/100MB", "Raw/", 1.05},
-    {"Merge ", "Raw/", 1.05},               {"GrepFiles/", "Raw/", 1.1},
+    {"Grep no handler/10MB", "Raw/", 1.05},
+    {"Grep no handler/100MB", "Raw/", 1.05},
+    {"Merge ", "Raw/", 1.05},
+    {"GrepFiles/", "Raw/", 1.1},
     {"FindFiles/", "Raw/", 1.1},
 };
 
@@ -56,8 +58,8 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     if (summaryByName_.count(name) == 0) order_.push_back(name);
     Summary& summary = summaryByName_[name];
     if (run.aggregate_name == "cv") {
-      summary.spread = run.run_name.time_type.empty() ? run.cpu_accumulated_time
-                                                      : run.real_accumulated_time;
+      summary.spread =
+          run.run_name.time_type.empty() ? run.cpu_accumulated_time : run.real_accumulated_time;
       continue;
     }
     summary.nanoseconds = Nanoseconds(run);
@@ -69,8 +71,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
 const RatioReporter::Summary* RatioReporter::Find(const std::string& side,
                                                   const std::string& caseName) const {
   const auto found = summaryByName_.find(side + caseName);
-  return found == summaryByName_.end() || found->second.nanoseconds <= 0 ? nullptr
-                                                                         : &found->second;
+  return found == summaryByName_.end() || found->second.nanoseconds <= 0 ? nullptr : &found->second;
 }
 
 void RatioReporter::Finalize() {
@@ -96,8 +97,8 @@ void RatioReporter::PrintRatios() const {
       const Target* target = TargetFor(caseName, side);
       char targetText[16] = "";
       if (target != nullptr) {
-        std::snprintf(targetText, sizeof targetText, "%s%.2f", ratio <= target->ratio ? "<=" : "MISS>",
-                      target->ratio);
+        std::snprintf(targetText, sizeof targetText, "%s%.2f",
+                      ratio <= target->ratio ? "<=" : "MISS>", target->ratio);
       }
       std::printf("%-52s %-9s %13.0f %13.0f %11.0f %7.3f %5.1f%% %5.1f%% %7s\n", caseName.c_str(),
                   baselineName.c_str(), component.nanoseconds, baseline->nanoseconds,

@@ -7,7 +7,8 @@ namespace bench {
 benchmark::internal::Benchmark* Register(const std::string& side, const std::string& name,
                                          BenchmarkBody body, const Configure& configure) {
   benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(
-      (side + "/" + name).c_str(), [body = std::move(body)](benchmark::State& state) { body(state); });
+      (side + "/" + name).c_str(),
+      [body = std::move(body)](benchmark::State& state) { body(state); });
   registered->Unit(benchmark::kNanosecond);
   if (configure) configure(registered);
   return registered;
