@@ -1,37 +1,45 @@
-#include <cstdio>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "bench/RatioReporter.h"
+#include "bench/Registration.h"
 
-void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
-  ConsoleReporter::ReportRuns(runs);
-  for (const Run& run : runs) {
-    if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
-    const std::string name = run.run_name.str();
-    if (nanosecondsByName_.count(name) == 0) order_.push_back(name);
-    nanosecondsByName_[name] = run.GetAdjustedRealTime() * 1e9 /
-                               benchmark::GetTimeUnitMultiplier(run.time_unit);
+namespace {
+
+// True when the command line sets `flag` (e.g. "--benchmark_repetitions").
+bool Given(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
   }
+  return false;
 }
 
-void RatioReporter::Finalize() {
-  ConsoleReporter::Finalize();
-  std::printf("\n%-48s %14s %14s %10s\n", "case (component vs raw engine)", "component ns",
-              "raw ns", "ratio");
-  for (const std::string& name : order_) {
-    const std::string prefix = "Component/";
-    if (name.rfind(prefix, 0) != 0) continue;
-    const std::string raw = "Raw/" + name.substr(prefix.size());
-    const auto found = nanosecondsByName_.find(raw);
-    if (found == nanosecondsByName_.end() || found->second <= 0) continue;
-    const double component = nanosecondsByName_[name];
-    std::printf("%-48s %14.0f %14.0f %10.3f\n", name.substr(prefix.size()).c_str(), component,
-                found->second, component / found->second);
-  }
-}
+}  // namespace
 
+// Runs every benchmark five times unless told otherwise and reports the
+// median and the spread of the repetitions: the machine is shared, and one
+// slow repetition must not move a ratio.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string aggregatesOnly = "--benchmark_display_aggregates_only=true";
+  if (!Given(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions.data());
+  if (!Given(argc, argv, "--benchmark_display_aggregates_only")) {
+    args.push_back(aggregatesOnly.data());
+  }
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+
+  bench::RegisterCallBenchmarks();
+  bench::RegisterGrepBenchmarks();
+  bench::RegisterMergeBenchmarks();
+  bench::RegisterFileBenchmarks();
+
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

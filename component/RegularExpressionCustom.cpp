@@ -195,6 +195,14 @@ class FileOperationScope {
   Custom* outer_;
 };
 
+// Returns the text of one sub-expression, empty when it took no part: what
+// sub_match::str() returns. str() appends one character at a time, several
+// nanoseconds a byte, which made the suffix of every grep event (the rest of
+// the subject) the bulk of a grep; the range constructor copies in one go.
+std::string PartText(const boost::sub_match<const char*>& part) {
+  return part.matched ? std::string(part.first, part.second) : std::string();
+}
+
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
 
 template <typename S, std::size_t N>
@@ -367,9 +375,9 @@ CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
   parts.reserve(entries + 3);
   // Entry `entries` is one past the last group and never takes part: its
   // empty text is part of the layout handlers rely on.
-  for (std::size_t i = 0; i <= entries; ++i) parts.push_back((*m)[static_cast<int>(i)].str());
-  parts.push_back(m->prefix().str());
-  parts.push_back(m->suffix().str());
+  for (std::size_t i = 0; i <= entries; ++i) parts.push_back(PartText((*m)[static_cast<int>(i)]));
+  parts.push_back(PartText(m->prefix()));
+  parts.push_back(PartText(m->suffix()));
   return parts;
 }
 
@@ -475,7 +483,7 @@ bool RegularExpressionCustom::GrepFilesCallback(const char* file, const MatchRes
     // A group that took no part has the position 0xFFFFFFFF, Boost's -1.
     positions.push_back(match[i].matched ? static_cast<unsigned>(match[i].first - fileBegin)
                                          : static_cast<unsigned>(-1));
-    parts.push_back(match[i].str());
+    parts.push_back(PartText(match[i]));
   }
   bool bcontinue = true;
   component->OnGreppingFiles(component, file, parts, positions, bcontinue);
