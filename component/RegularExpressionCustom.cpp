@@ -22,37 +22,50 @@ using OptionSet = Custom::OptionSet;
 using MatchSet = Custom::MatchSet;
 
 // Values each element adds to the component's syntax flag word, by ordinal.
-constexpr unsigned kOptionFlags[16] = {
-    FlagWords::kEscapeInCharacterSets,     FlagWords::kCharacterClasses,
-    FlagWords::kIntervals,                 FlagWords::kLimitedOperations,
-    FlagWords::kNewlineAsAlternationOperator, FlagWords::kQuestionmarkPlusNotOperators,
-    FlagWords::kBracesNotOperators,        FlagWords::kParenthesesNotOperators,
-    FlagWords::kBackReferences,            FlagWords::kVerticalbarNotOperator,
-    FlagWords::kLiterals,                  FlagWords::kCaseInsensitive,
-    FlagWords::kNoLocaleSpecificCollation, FlagWords::kBasic,
-    FlagWords::kExtended,                  FlagWords::kNormal};
+constexpr unsigned kOptionFlags[16] = {FlagWords::kEscapeInCharacterSets,
+                                       FlagWords::kCharacterClasses,
+                                       FlagWords::kIntervals,
+                                       FlagWords::kLimitedOperations,
+                                       FlagWords::kNewlineAsAlternationOperator,
+                                       FlagWords::kQuestionmarkPlusNotOperators,
+                                       FlagWords::kBracesNotOperators,
+                                       FlagWords::kParenthesesNotOperators,
+                                       FlagWords::kBackReferences,
+                                       FlagWords::kVerticalbarNotOperator,
+                                       FlagWords::kLiterals,
+                                       FlagWords::kCaseInsensitive,
+                                       FlagWords::kNoLocaleSpecificCollation,
+                                       FlagWords::kBasic,
+                                       FlagWords::kExtended,
+                                       FlagWords::kNormal};
 // Values each element adds to the component's match flag word, by ordinal.
-constexpr unsigned kMatchFlags[12] = {
-    FlagWords::kMatchDefault,          FlagWords::kMatchNotBeginningOfLine,
-    FlagWords::kMatchNotEndOfLine,     FlagWords::kMatchNotBeginningOfBuffer,
-    FlagWords::kMatchNotEndOfBuffer,   FlagWords::kMatchNotBeginningOfWord,
-    FlagWords::kMatchNotEndOfWord,     FlagWords::kMatchNotDotNewline,
-    FlagWords::kMatchNotDotNullCharacter, FlagWords::kMatchShortest,
-    FlagWords::kMatchNotNullString,    FlagWords::kMatchContinuous};
+constexpr unsigned kMatchFlags[12] = {FlagWords::kMatchDefault,
+                                      FlagWords::kMatchNotBeginningOfLine,
+                                      FlagWords::kMatchNotEndOfLine,
+                                      FlagWords::kMatchNotBeginningOfBuffer,
+                                      FlagWords::kMatchNotEndOfBuffer,
+                                      FlagWords::kMatchNotBeginningOfWord,
+                                      FlagWords::kMatchNotEndOfWord,
+                                      FlagWords::kMatchNotDotNewline,
+                                      FlagWords::kMatchNotDotNullCharacter,
+                                      FlagWords::kMatchShortest,
+                                      FlagWords::kMatchNotNullString,
+                                      FlagWords::kMatchContinuous};
 
 constexpr std::initializer_list<Custom::Options> kExtendedMembers = {
     Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences};
 // Members that Normal has beyond those of Extended.
-constexpr std::initializer_list<Custom::Options> kNormalOnly = {
-    Custom::NoLocaleSpecificCollation, Custom::EscapeInCharacterSets};
+constexpr std::initializer_list<Custom::Options> kNormalOnly = {Custom::NoLocaleSpecificCollation,
+                                                                Custom::EscapeInCharacterSets};
 // Members that Basic has beyond those of Extended.
 constexpr std::initializer_list<Custom::Options> kBasicOnly = {
     Custom::LimitedOperations, Custom::BracesNotOperators, Custom::ParenthesesNotOperators};
 
 constexpr std::initializer_list<Custom::Matches> kRestrictions = {
-    Custom::MatchNotBeginningOfLine, Custom::MatchNotEndOfLine,  Custom::MatchNotBeginningOfBuffer,
-    Custom::MatchNotEndOfBuffer,     Custom::MatchNotBeginningOfWord, Custom::MatchNotEndOfWord,
-    Custom::MatchNotDotNewline,      Custom::MatchNotDotNullCharacter};
+    Custom::MatchNotBeginningOfLine,   Custom::MatchNotEndOfLine,
+    Custom::MatchNotBeginningOfBuffer, Custom::MatchNotEndOfBuffer,
+    Custom::MatchNotBeginningOfWord,   Custom::MatchNotEndOfWord,
+    Custom::MatchNotDotNewline,        Custom::MatchNotDotNullCharacter};
 
 template <typename S, typename E>
 void AddAll(S& set, std::initializer_list<E> elements) {
@@ -191,7 +204,8 @@ class FileOperationScope {
   FileOperationScope& operator=(const FileOperationScope&) = delete;
 
  private:
-  std::lock_guard<Framework::TCriticalSection> lock_;  // taken before the pointer is set, left after
+  std::lock_guard<Framework::TCriticalSection>
+      lock_;  // taken before the pointer is set, left after
   Custom* outer_;
 };
 
@@ -228,7 +242,9 @@ void CreateFileOperationLockIfMissing() {
 }  // namespace
 
 RegularExpressionCustom::RegularExpressionCustom(TComponent* owner)
-    : TComponent(owner), FLocale(std::locale()), FStringToMatch(std::make_shared<const std::string>()) {
+    : TComponent(owner),
+      FLocale(std::locale()),
+      FStringToMatch(std::make_shared<const std::string>()) {
   CreateFileOperationLockIfMissing();
   // The defaults go straight into the fields: the writers' rules would not
   // leave this set as it stands.
@@ -403,7 +419,8 @@ bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
   // the engine destroys `match` as soon as we leave.
   ScopedAssign<const MatchResults*> current(FCurrentMatch, &match);
   if (OnGrepping) {
-    const LinePosition line = FGrepWalk != nullptr ? FGrepWalk->lines.At(match[0].first) : LinePosition();
+    const LinePosition line =
+        FGrepWalk != nullptr ? FGrepWalk->lines.At(match[0].first) : LinePosition();
     OnGrepping(this, GetMatchingStrings(), line.index, line.start, bcontinue);
   }
   return bcontinue;
@@ -454,7 +471,8 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
 }
 
 unsigned RegularExpressionCustom::GrepFiles() {
-  return RunFileOperation([](const std::string& spec, bool recursive, const boost::regex& expression,
+  return RunFileOperation([](const std::string& spec, bool recursive,
+                             const boost::regex& expression,
                              boost::regex_constants::match_flag_type flags) {
     return GrepFileTree(spec, recursive, expression, flags,
                         [](const std::string& file, const MatchResults& match, const char* begin) {
@@ -464,7 +482,8 @@ unsigned RegularExpressionCustom::GrepFiles() {
 }
 
 unsigned RegularExpressionCustom::FindFiles() {
-  return RunFileOperation([](const std::string& spec, bool recursive, const boost::regex& expression,
+  return RunFileOperation([](const std::string& spec, bool recursive,
+                             const boost::regex& expression,
                              boost::regex_constants::match_flag_type flags) {
     return FindFileTree(spec, recursive, expression, flags,
                         [](const std::string& file) { return FindFilesCallback(file.c_str()); });

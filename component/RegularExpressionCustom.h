@@ -27,9 +27,8 @@ using CPPUnsignedArray = std::vector<unsigned int>;
 // The engine's results for one match over read-only characters.
 using MatchResults = boost::match_results<const char*>;
 
-using MatchingEvent =
-    Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts, unsigned LineIndex,
-                            unsigned StartOfLine)>;
+using MatchingEvent = Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts,
+                                              unsigned LineIndex, unsigned StartOfLine)>;
 using GreppingEvent =
     Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts, unsigned LineIndex,
                             unsigned StartOfLine, bool& bcontinue)>;

@@ -23,6 +23,7 @@ const Framework::TMetaClass RegularExpressionInterface::ClassInfo = {
 }  // namespace RegexComponent
 
 void Regularexpressioninterface::Register() {
-  const Framework::TComponentClass classes[] = {&RegexComponent::RegularExpressionInterface::ClassInfo};
+  const Framework::TComponentClass classes[] = {
+      &RegexComponent::RegularExpressionInterface::ClassInfo};
   Framework::RegisterComponents("RegExp", classes, 0);
 }

@@ -11,7 +11,8 @@ class AnsiString {
  public:
   AnsiString() = default;
   // Copies the NUL-terminated text; a null pointer gives the empty string.
-  AnsiString(const char* text) : text_(text ? text : "") {}  // NOLINT: implicit like the framework's
+  AnsiString(const char* text)
+      : text_(text ? text : "") {}  // NOLINT: implicit like the framework's
   // Copies exactly `length` bytes, embedded NULs included.
   AnsiString(const char* data, std::size_t length) : text_(data, length) {}
 

@@ -23,7 +23,8 @@ void RegisterComponents(const AnsiString& page, const TComponentClass* classes, 
   std::lock_guard<std::mutex> guard(PaletteMutex());
   auto& entries = MutablePalette()[page.c_str()];
   for (int i = 0; i <= lastIndex; ++i) {
-    if (classes[i] != nullptr && std::find(entries.begin(), entries.end(), classes[i]) == entries.end()) {
+    if (classes[i] != nullptr &&
+        std::find(entries.begin(), entries.end(), classes[i]) == entries.end()) {
       entries.push_back(classes[i]);
     }
   }

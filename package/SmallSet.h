@@ -40,7 +40,9 @@ class Set {
   friend bool operator!=(Set a, Set b) { return a.bits_ != b.bits_; }
 
  private:
-  static std::uint16_t Mask(Enum e) { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(e)); }
+  static std::uint16_t Mask(Enum e) {
+    return static_cast<std::uint16_t>(1u << static_cast<unsigned>(e));
+  }
 
   std::uint16_t bits_ = 0;
 };

@@ -56,4 +56,3 @@ class TempTree {
  protected:
   std::string root_;
 };
-

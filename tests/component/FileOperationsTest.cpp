@@ -23,7 +23,7 @@ struct FileEvents {
   };
   std::vector<Hit> hits;
   std::vector<std::string> found;
-  unsigned stopAtEvent = 0;  // 1-based event that clears bcontinue; 0 for none
+  unsigned stopAtEvent = 0;    // 1-based event that clears bcontinue; 0 for none
   bool routedToSender = true;  // CurrentPointer was the Sender in every event
   std::function<void(RegularExpressionCustom&, CPPUnsignedArray&)> inside;
 
@@ -75,7 +75,8 @@ TEST_F(FileOperationsTest, RecursionOnAndOff) {
   events.found.clear();
   EXPECT_EQ(component.GrepFiles(), 3u);
   EXPECT_EQ(component.FindFiles(), 2u);
-  EXPECT_EQ(RelativeFiles(events.found), (std::vector<std::string>{"d/a.txt", "d/sub/deeper/d.txt"}));
+  EXPECT_EQ(RelativeFiles(events.found),
+            (std::vector<std::string>{"d/a.txt", "d/sub/deeper/d.txt"}));
   EXPECT_TRUE(events.routedToSender);
   EXPECT_EQ(RegularExpressionCustom::CurrentPointer, nullptr);
 }
@@ -187,7 +188,9 @@ TEST_F(FileOperationsTest, ThrowingHandlerReleasesTheLockAndThePointer) {
 }
 
 TEST_F(FileOperationsTest, HandlerChangingItsPositionsCopyChangesNothingLater) {
-  events.inside = [](RegularExpressionCustom&, CPPUnsignedArray& positions) { positions.assign(9, 7); };
+  events.inside = [](RegularExpressionCustom&, CPPUnsignedArray& positions) {
+    positions.assign(9, 7);
+  };
   EXPECT_EQ(component.GrepFiles(), 2u);
   ASSERT_EQ(events.hits.size(), 2u);
   EXPECT_EQ(events.hits[1].positions, (CPPUnsignedArray{12, 16}));
@@ -210,7 +213,8 @@ TEST_F(FileOperationsTest, NestedFileOperationGivesTheOuterComponentBack) {
   };
   EXPECT_EQ(component.GrepFiles(), 2u);
   EXPECT_EQ(innerCount, 2u * (1u + 1u));
-  EXPECT_TRUE(events.routedToSender) << "the outer walk saw itself in CurrentPointer after each nested call";
+  EXPECT_TRUE(events.routedToSender)
+      << "the outer walk saw itself in CurrentPointer after each nested call";
   EXPECT_TRUE(innerEvents.routedToSender);
   EXPECT_EQ(RegularExpressionCustom::CurrentPointer, nullptr);
 }

@@ -41,7 +41,6 @@ class FileWalkTest : public ::testing::Test, protected TempTree {
     });
     return names;
   }
-
 };
 
 // Restores the working directory when it goes out of scope.

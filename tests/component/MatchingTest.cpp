@@ -24,9 +24,12 @@ void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 
 bool RunOperation(Custom& component, Op op) {
   switch (op) {
-    case Op::Match: return component.Match();
-    case Op::MatchAll: return component.MatchAll();
-    case Op::Search: return component.Search();
+    case Op::Match:
+      return component.Match();
+    case Op::MatchAll:
+      return component.MatchAll();
+    case Op::Search:
+      return component.Search();
   }
   return false;
 }
@@ -58,25 +61,43 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"SearchFindsInside", Op::Search, "b", "abc", true, {"b", "", "a", "c"}, 1, 0},
         MatchCase{"MatchNeedsTheStart", Op::Match, "b", "abc", false, {}, 0, 0},
         MatchCase{"MatchAllNeedsTheStart", Op::MatchAll, "b", "abc", false, {}, 0, 0},
-        MatchCase{"GroupAndAlwaysEmptyElement", Op::Search, "a(b)c", "xabcx", true,
-                  {"abc", "b", "", "x", "x"}, 1, 0},
-        MatchCase{"GroupThatTookNoPart", Op::Match, "a(x)?b", "abz", true,
-                  {"ab", "", "", "", "z"}, 1, 0},
-        MatchCase{"MatchNeedNotReachTheEnd", Op::Match, "ab", "abc", true, {"ab", "", "", "c"}, 1,
+        MatchCase{"GroupAndAlwaysEmptyElement",
+                  Op::Search,
+                  "a(b)c",
+                  "xabcx",
+                  true,
+                  {"abc", "b", "", "x", "x"},
+                  1,
                   0},
+        MatchCase{
+            "GroupThatTookNoPart", Op::Match, "a(x)?b", "abz", true, {"ab", "", "", "", "z"}, 1, 0},
+        MatchCase{
+            "MatchNeedNotReachTheEnd", Op::Match, "ab", "abc", true, {"ab", "", "", "c"}, 1, 0},
         MatchCase{"MatchAllMustReachTheEnd", Op::MatchAll, "ab", "abc", false, {}, 0, 0},
         MatchCase{"LineAfterLF", Op::Search, "c", "ab\ncd", true, {"c", "", "ab\n", "d"}, 2, 3},
-        MatchCase{"LineAfterCRLF", Op::Search, "c", "ab\r\ncd", true, {"c", "", "ab\r\n", "d"},
-                  2, 4},
-        MatchCase{"NewlineAtMatchStartIsNotCounted", Op::Search, "\nc", "ab\ncd", true,
-                  {"\nc", "", "ab", "d"}, 1, 0},
+        MatchCase{
+            "LineAfterCRLF", Op::Search, "c", "ab\r\ncd", true, {"c", "", "ab\r\n", "d"}, 2, 4},
+        MatchCase{"NewlineAtMatchStartIsNotCounted",
+                  Op::Search,
+                  "\nc",
+                  "ab\ncd",
+                  true,
+                  {"\nc", "", "ab", "d"},
+                  1,
+                  0},
         MatchCase{"EmptySubjectEmptyMatch", Op::Search, "a*", "", true, {"", "", "", ""}, 1, 0},
-        MatchCase{"LeftmostLongestAlternative", Op::Search, "a|ab", "ab", true,
-                  {"ab", "", "", ""}, 1, 0},
-        MatchCase{"MatchAllCoveredOnlyByTheLongest", Op::MatchAll, "a|ab|b", "ab", true,
-                  {"ab", "", "", ""}, 1, 0},
-        MatchCase{"SubjectWithNulByteIsCut", Op::Search, "c", std::string("ab\0c", 4), false, {},
-                  0, 0}),
+        MatchCase{
+            "LeftmostLongestAlternative", Op::Search, "a|ab", "ab", true, {"ab", "", "", ""}, 1, 0},
+        MatchCase{"MatchAllCoveredOnlyByTheLongest",
+                  Op::MatchAll,
+                  "a|ab|b",
+                  "ab",
+                  true,
+                  {"ab", "", "", ""},
+                  1,
+                  0},
+        MatchCase{
+            "SubjectWithNulByteIsCut", Op::Search, "c", std::string("ab\0c", 4), false, {}, 0, 0}),
     [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 TEST(Matching, MatchShortestAcceptsTheFirstMatch) {

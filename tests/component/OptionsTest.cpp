@@ -85,15 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
                             Custom::LimitedOperations, Custom::BracesNotOperators,
                             Custom::ParenthesesNotOperators, Custom::Basic}),
                    [](OptionSet s) { return s >> Custom::Basic; }, OptionSet(), 0},
-        OptionCase{"CompletingBasicMembersPromotesBasic",
-                   Options({Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences,
-                            Custom::LimitedOperations, Custom::BracesNotOperators,
-                            Custom::Extended}),
-                   [](OptionSet s) { return s << Custom::ParenthesesNotOperators; },
-                   Options({Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences,
-                            Custom::LimitedOperations, Custom::BracesNotOperators,
-                            Custom::ParenthesesNotOperators, Custom::Basic}),
-                   0x01CE},
+        OptionCase{
+            "CompletingBasicMembersPromotesBasic",
+            Options({Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences,
+                     Custom::LimitedOperations, Custom::BracesNotOperators, Custom::Extended}),
+            [](OptionSet s) { return s << Custom::ParenthesesNotOperators; },
+            Options({Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences,
+                     Custom::LimitedOperations, Custom::BracesNotOperators,
+                     Custom::ParenthesesNotOperators, Custom::Basic}),
+            0x01CE},
         // One write that adds several group elements keeps only the one that
         // wins, never two (found by fuzz/OptionsFuzzer).
         OptionCase{"AddExtendedAndBasicInOneWrite", kDefaults,
@@ -106,14 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
                             Custom::Extended}),
                    [](OptionSet s) { return s << Custom::Normal << Custom::Basic; }, kDefaults,
                    0x4107},
-        OptionCase{"AddEveryElementInOneWrite", kDefaults,
-                   [](OptionSet) { return OptionSet::FromBits(0xFFFF); },
-                   Options({Custom::CharacterClasses, Custom::Intervals,
-                            Custom::NewlineAsAlternationOperator,
-                            Custom::QuestionmarkPlusNotOperators, Custom::BackReferences,
-                            Custom::VerticalbarNotOperator, Custom::Literals,
-                            Custom::CaseInsensitive, Custom::Extended}),
-                   0x3336},
+        OptionCase{
+            "AddEveryElementInOneWrite", kDefaults,
+            [](OptionSet) { return OptionSet::FromBits(0xFFFF); },
+            Options({Custom::CharacterClasses, Custom::Intervals,
+                     Custom::NewlineAsAlternationOperator, Custom::QuestionmarkPlusNotOperators,
+                     Custom::BackReferences, Custom::VerticalbarNotOperator, Custom::Literals,
+                     Custom::CaseInsensitive, Custom::Extended}),
+            0x3336},
         OptionCase{"AddNormalToBasicDropsBasicOnlyMembers",
                    Options({Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences,
                             Custom::LimitedOperations, Custom::BracesNotOperators,
@@ -144,11 +144,10 @@ TEST_P(MatchWriterTest, KeepsMatchDefaultConsistent) {
   EXPECT_EQ(component.GetMatchFlags(), c.expectedWord);
 }
 
-const MatchSet kRestrictions =
-    Matches({Custom::MatchNotBeginningOfLine, Custom::MatchNotEndOfLine,
-             Custom::MatchNotBeginningOfBuffer, Custom::MatchNotEndOfBuffer,
-             Custom::MatchNotBeginningOfWord, Custom::MatchNotEndOfWord,
-             Custom::MatchNotDotNewline, Custom::MatchNotDotNullCharacter});
+const MatchSet kRestrictions = Matches(
+    {Custom::MatchNotBeginningOfLine, Custom::MatchNotEndOfLine, Custom::MatchNotBeginningOfBuffer,
+     Custom::MatchNotEndOfBuffer, Custom::MatchNotBeginningOfWord, Custom::MatchNotEndOfWord,
+     Custom::MatchNotDotNewline, Custom::MatchNotDotNullCharacter});
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, MatchWriterTest,
@@ -161,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Matches({Custom::MatchNotEndOfLine}), 0x0002},
         MatchCase{"RemoveLastRestrictionRestoresDefault",
                   Matches({Custom::MatchDefault, Custom::MatchNotEndOfLine}),
-                  Matches({Custom::MatchNotEndOfLine}), MatchSet(),
-                  Matches({Custom::MatchDefault}), 0},
+                  Matches({Custom::MatchNotEndOfLine}), MatchSet(), Matches({Custom::MatchDefault}),
+                  0},
         MatchCase{"AddDefaultDropsRestrictionsKeepsShortest",
                   Matches({Custom::MatchDefault, Custom::MatchNotEndOfLine, Custom::MatchShortest}),
                   Matches({Custom::MatchNotEndOfLine, Custom::MatchShortest}),
@@ -170,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Matches({Custom::MatchDefault, Custom::MatchShortest}), 0x0400},
         MatchCase{"EmptyOverDefaultAndShortest",
                   Matches({Custom::MatchDefault, Custom::MatchShortest}),
-                  Matches({Custom::MatchDefault, Custom::MatchShortest}), MatchSet(),
-                  kRestrictions, 0x00FF},
+                  Matches({Custom::MatchDefault, Custom::MatchShortest}), MatchSet(), kRestrictions,
+                  0x00FF},
         MatchCase{"StandaloneElementsMapToTheirWords", Matches({Custom::MatchDefault}),
                   Matches({Custom::MatchDefault}),
                   Matches({Custom::MatchDefault, Custom::MatchShortest, Custom::MatchNotNullString,

@@ -62,13 +62,11 @@ TEST_P(TextPropertyTest, ReturnsAnIndependentCopy) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllTexts, TextPropertyTest,
-    testing::Values(TextProperty{"Expression", &Custom::GetExpression, &Custom::SetExpression},
-                    TextProperty{"StringToMatch", &Custom::GetStringToMatch,
-                                 &Custom::SetStringToMatch},
-                    TextProperty{"FilesToMatch", &Custom::GetFilesToMatch,
-                                 &Custom::SetFilesToMatch},
-                    TextProperty{"FormatString", &Custom::GetFormatString,
-                                 &Custom::SetFormatString}),
+    testing::Values(
+        TextProperty{"Expression", &Custom::GetExpression, &Custom::SetExpression},
+        TextProperty{"StringToMatch", &Custom::GetStringToMatch, &Custom::SetStringToMatch},
+        TextProperty{"FilesToMatch", &Custom::GetFilesToMatch, &Custom::SetFilesToMatch},
+        TextProperty{"FormatString", &Custom::GetFormatString, &Custom::SetFormatString}),
     [](const testing::TestParamInfo<TextProperty>& info) { return std::string(info.param.name); });
 
 TEST(Properties, OnlyExpressionWritesMakeTheCompilationStale) {
@@ -101,11 +99,10 @@ std::vector<std::string> Names(const std::vector<Framework::PropertyInfo>& prope
 
 TEST(Properties, RegisteredClassesPublishTheirPropertiesInOrder) {
   EXPECT_EQ(Names(RegularExpression::ClassInfo.publishedProperties()),
-            (std::vector<std::string>{"Name", "Tag", "MatchOptions", "ExpressionOptions",
-                                      "Expression", "FormatString", "DirectoryRecursion",
-                                      "MergeCopy", "StringToMatch", "FilesToMatch", "OnMatching",
-                                      "OnSearching", "OnGrepping", "OnGreppingFiles",
-                                      "OnFindFiles"}));
+            (std::vector<std::string>{
+                "Name", "Tag", "MatchOptions", "ExpressionOptions", "Expression", "FormatString",
+                "DirectoryRecursion", "MergeCopy", "StringToMatch", "FilesToMatch", "OnMatching",
+                "OnSearching", "OnGrepping", "OnGreppingFiles", "OnFindFiles"}));
   EXPECT_EQ(Names(RegularExpressionInterface::ClassInfo.publishedProperties()),
             (std::vector<std::string>{"Name", "Tag", "ExpressionOptions", "Expression"}));
   for (const auto& p : RegularExpression::ClassInfo.publishedProperties()) {
