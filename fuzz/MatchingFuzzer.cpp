@@ -87,7 +87,7 @@ void CheckConsistency(Custom& component) {
     parts = component.GetMatchingStrings();
     const std::size_t n = parts.size();
     if (n < 4) Fail("too few parts");
-    if (parts[n - 3] != "") Fail("the entry after the groups is not empty");
+    if (!parts[n - 3].empty()) Fail("the entry after the groups is not empty");
     if (parts[n - 2] + parts[0] + parts[n - 1] != subject) Fail("prefix + match + suffix");
   }
 

@@ -156,7 +156,7 @@ class ConcurrencySoak : public testing::Test, protected TempTree {
       component.SetMergeCopy(false);
       std::string merged;
       component.Merge(merged);
-      faults.Add(merged.size() != kLines * 7, "merge size");
+      faults.Add(merged.size() != std::size_t{kLines} * 7, "merge size");
 
       // File operations; OnGreppingFiles searches this subject from inside the walk.
       component.SetStringToMatch("a key=9 b");
@@ -195,6 +195,7 @@ TEST_F(ConcurrencySoak, ThreadsWithOwnComponentsMixFileAndTextOperations) {
   StartLine start(kThreads);
   std::vector<Faults> faults(kThreads);
   std::vector<std::future<unsigned>> workers;
+  workers.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     workers.push_back(std::async(std::launch::async, [this, t, deadline, &start, &faults] {
       return Work(t, deadline, start, faults[t]);

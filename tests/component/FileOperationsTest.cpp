@@ -61,6 +61,7 @@ class FileOperationsTest : public testing::Test, protected TempTree {
   }
   std::vector<std::string> RelativeFiles(const std::vector<std::string>& names) const {
     std::vector<std::string> relative;
+    relative.reserve(names.size());
     for (const auto& n : names) relative.push_back(Relative(n));
     return relative;
   }
@@ -224,6 +225,7 @@ TEST_F(FileOperationsTest, ThreadsWithTheirOwnComponentsShareTheTree) {
   constexpr int kRounds = 25;
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       RegularExpression own(nullptr);
@@ -235,7 +237,7 @@ TEST_F(FileOperationsTest, ThreadsWithTheirOwnComponentsShareTheTree) {
       for (int round = 0; round < kRounds; ++round) {
         if (own.GrepFiles() != 3u || own.FindFiles() != 2u) ++wrong;
       }
-      if (!ownEvents.routedToSender || ownEvents.hits.size() != 3u * kRounds) ++wrong;
+      if (!ownEvents.routedToSender || ownEvents.hits.size() != std::size_t{3} * kRounds) ++wrong;
     });
   }
   for (auto& thread : threads) thread.join();

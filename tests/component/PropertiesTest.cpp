@@ -93,6 +93,7 @@ TEST(Properties, FileOperationLockOutlivesEveryComponent) {
 
 std::vector<std::string> Names(const std::vector<Framework::PropertyInfo>& properties) {
   std::vector<std::string> names;
+  names.reserve(properties.size());
   for (const auto& p : properties) names.push_back(p.name);
   return names;
 }
