@@ -25,7 +25,7 @@ using RegexComponent::RegularExpressionCustom;
 
 constexpr int kDirectories = 40;
 constexpr int kTextFilesPerDirectory = 100;
-constexpr int kOtherFilesPerDirectory = 10;  // not named by the spec, never read
+constexpr int kOtherFilesPerDirectory = 10;  // not named by the wildcard, never read
 constexpr int kLinesPerFile = 40;
 
 // A directory tree under the system's temporary directory, written on first
