@@ -84,7 +84,7 @@ lint: build
 	clang-tidy -p $(BUILD) --quiet $$(git ls-files '*.cpp')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) build-bench
 
 # Release build of the benchmarks; prints Google Benchmark's table and then
 # the component-to-raw-engine ratios of the same run. BENCH_LARGE=1 adds the
