@@ -10,8 +10,8 @@
 
 #include <boost/regex.hpp>
 
-#include "component/EngineFlags.h"
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpressionCustom.h>
+#include <RegexComponent/internal/EngineFlags.h>
 
 namespace bench {
 

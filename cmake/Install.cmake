@@ -18,3 +18,10 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/RegexComponentConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/RegexComponentConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/RegexComponent)
+
+# pkg-config, for builds without CMake. Debian's Boost ships no .pc file, so
+# the engine is named by its library.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/regexcomponent.pc.in
+  ${CMAKE_CURRENT_BINARY_DIR}/regexcomponent.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/regexcomponent.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

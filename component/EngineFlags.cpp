@@ -1,7 +1,7 @@
-#include "component/EngineFlags.h"
+#include <RegexComponent/internal/EngineFlags.h>
 
-#include "component/FlagWords.h"
-#include "component/SyntaxRewrite.h"
+#include <RegexComponent/FlagWords.h>
+#include <RegexComponent/internal/SyntaxRewrite.h>
 
 namespace RegexComponent {
 

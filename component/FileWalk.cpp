@@ -1,4 +1,4 @@
-#include "component/FileWalk.h"
+#include <RegexComponent/internal/FileWalk.h>
 
 #include <fcntl.h>
 #include <fnmatch.h>

@@ -1,14 +1,14 @@
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpressionCustom.h>
 
 #include <initializer_list>
 #include <iterator>
 #include <mutex>
 #include <utility>
 
-#include "component/EngineFlags.h"
-#include "component/FileWalk.h"
-#include "component/FlagWords.h"
-#include "component/LineCounter.h"
+#include <RegexComponent/FlagWords.h>
+#include <RegexComponent/internal/EngineFlags.h>
+#include <RegexComponent/internal/FileWalk.h>
+#include <RegexComponent/internal/LineCounter.h>
 
 namespace RegexComponent {
 

@@ -1,7 +1,7 @@
-#include "component/RegularExpressionInterface.h"
+#include <RegexComponent/RegularExpressionInterface.h>
 
-#include "component/PublishedProperties.h"
-#include "package/Registry.h"
+#include <RegexComponent/framework/Registry.h>
+#include <RegexComponent/internal/PublishedProperties.h>
 
 namespace RegexComponent {
 namespace {

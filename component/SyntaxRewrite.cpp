@@ -1,4 +1,4 @@
-#include "component/SyntaxRewrite.h"
+#include <RegexComponent/internal/SyntaxRewrite.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "component/RegularExpression.h"
-#include "package/FormFile.h"
+#include <RegexComponent/RegularExpression.h>
+#include <RegexComponent/framework/FormFile.h>
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpressionCustom.h>
 
 namespace {
 

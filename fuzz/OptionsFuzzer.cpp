@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpressionCustom.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "package/Resources.h"
+#include <RegexComponent/internal/Resources.h>
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 
-#include "package/Package.h"
+#include <RegexComponent/internal/Package.h>
 
 namespace Framework {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <locale>
 
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpressionCustom.h>
 #include "tests/component/TestSets.h"
 
 namespace RegexComponent {

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "component/RegularExpression.h"
+#include <RegexComponent/RegularExpression.h>
 #include "tests/TempTree.h"
 
 namespace RegexComponent {

@@ -1,5 +1,5 @@
-#include "component/EngineFlags.h"
-#include "component/FlagWords.h"
+#include <RegexComponent/FlagWords.h>
+#include <RegexComponent/internal/EngineFlags.h>
 
 #include <ostream>
 #include <string>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpressionCustom.h>
 
 namespace RegexComponent {
 

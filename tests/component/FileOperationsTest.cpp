@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "component/RegularExpression.h"
+#include <RegexComponent/RegularExpression.h>
 #include "tests/TempTree.h"
 #include "tests/component/TestSets.h"
 

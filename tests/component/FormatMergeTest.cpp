@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpressionCustom.h>
 #include "tests/component/EventRecorder.h"
 #include "tests/component/TestSets.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpressionCustom.h>
 #include "tests/component/EventRecorder.h"
 #include "tests/component/TestSets.h"
 

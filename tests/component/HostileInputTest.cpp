@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpressionCustom.h>
 #include "tests/TempTree.h"
 #include "tests/component/EventRecorder.h"
 #include "tests/component/TestSets.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "component/RegularExpression.h"
-#include "component/RegularExpressionInterface.h"
+#include <RegexComponent/RegularExpression.h>
+#include <RegexComponent/RegularExpressionInterface.h>
 #include "tests/component/TestSets.h"
 
 namespace RegexComponent {

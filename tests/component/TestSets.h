@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpressionCustom.h>
 
 namespace RegexComponent {
 

@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "component/RegularExpressionCustom.h"
-#include "package/Component.h"
-#include "package/CriticalSection.h"
-#include "package/Package.h"
-#include "package/Registry.h"
-#include "package/Resources.h"
+#include <RegexComponent/RegularExpressionCustom.h>
+#include <RegexComponent/framework/Component.h>
+#include <RegexComponent/framework/CriticalSection.h>
+#include <RegexComponent/framework/Registry.h>
+#include <RegexComponent/internal/Package.h>
+#include <RegexComponent/internal/Resources.h>
 #include "tests/package/UnitOrder.h"
 
 #ifndef REGEXCOMPONENT_LIBRARY

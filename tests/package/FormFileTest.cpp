@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "component/RegularExpression.h"
-#include "component/RegularExpressionInterface.h"
-#include "package/FormFile.h"
+#include <RegexComponent/RegularExpression.h>
+#include <RegexComponent/RegularExpressionInterface.h>
+#include <RegexComponent/framework/FormFile.h>
 
 namespace RegexComponent {
 namespace {

@@ -4,12 +4,12 @@
 #include <mutex>
 #include <thread>
 
-#include "package/AnsiString.h"
-#include "package/Closure.h"
-#include "package/Component.h"
-#include "package/CriticalSection.h"
-#include "package/Registry.h"
-#include "package/SmallSet.h"
+#include <RegexComponent/framework/AnsiString.h>
+#include <RegexComponent/framework/Closure.h>
+#include <RegexComponent/framework/Component.h>
+#include <RegexComponent/framework/CriticalSection.h>
+#include <RegexComponent/framework/Registry.h>
+#include <RegexComponent/framework/SmallSet.h>
 
 namespace Framework {
 namespace {

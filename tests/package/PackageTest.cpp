@@ -1,4 +1,4 @@
-#include "package/Package.h"
+#include <RegexComponent/internal/Package.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "component/RegularExpression.h"
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpression.h>
+#include <RegexComponent/RegularExpressionCustom.h>
 #include "tests/TempTree.h"
 #include "tests/package/UnitOrder.h"
 

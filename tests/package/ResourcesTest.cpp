@@ -1,4 +1,4 @@
-#include "package/Resources.h"
+#include <RegexComponent/internal/Resources.h>
 
 #include <algorithm>
 #include <array>

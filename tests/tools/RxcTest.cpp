@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "component/RegularExpression.h"
+#include <RegexComponent/RegularExpression.h>
 #include "tests/TempTree.h"
 #include "tests/tools/RxcProcess.h"
 

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <system_error>
 
-#include "package/Registry.h"
-#include "package/Resources.h"
+#include <RegexComponent/framework/Registry.h>
+#include <RegexComponent/internal/Resources.h>
 #include "tools/rxc/Json.h"
 
 namespace rxc {

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "component/RegularExpressionCustom.h"
-#include "package/FormFile.h"
+#include <RegexComponent/RegularExpressionCustom.h>
+#include <RegexComponent/framework/FormFile.h>
 
 namespace rxc {
 

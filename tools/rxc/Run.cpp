@@ -10,9 +10,9 @@
 #include <memory>
 #include <system_error>
 
-#include "component/RegularExpression.h"
-#include "component/RegularExpressionInterface.h"
-#include "package/FormFile.h"
+#include <RegexComponent/RegularExpression.h>
+#include <RegexComponent/RegularExpressionInterface.h>
+#include <RegexComponent/framework/FormFile.h>
 #include "tools/rxc/CommandLine.h"
 #include "tools/rxc/Designer.h"
 #include "tools/rxc/Json.h"

@@ -1,6 +1,6 @@
 // Links the installed package and runs one search; exits 0 when it found
 // the expected match.
-#include <component/RegularExpression.h>
+#include <RegexComponent/RegularExpression.h>
 
 int main() {
   RegexComponent::RegularExpression component(nullptr);

@@ -1,4 +1,4 @@
-#include "package/Component.h"
+#include <RegexComponent/framework/Component.h>
 
 #include <algorithm>
 

@@ -7,11 +7,11 @@
 
 #include <boost/regex.hpp>
 
-#include "package/AnsiString.h"
-#include "package/Closure.h"
-#include "package/Component.h"
-#include "package/CriticalSection.h"
-#include "package/SmallSet.h"
+#include <RegexComponent/framework/AnsiString.h>
+#include <RegexComponent/framework/Closure.h>
+#include <RegexComponent/framework/Component.h>
+#include <RegexComponent/framework/CriticalSection.h>
+#include <RegexComponent/framework/SmallSet.h>
 
 namespace RegexComponent {
 

@@ -1,4 +1,4 @@
-#include "package/Registry.h"
+#include <RegexComponent/framework/Registry.h>
 
 #include <algorithm>
 #include <mutex>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "package/Component.h"
+#include <RegexComponent/framework/Component.h>
 
 // The framework's text form files: one component's published properties as
 //

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "package/AnsiString.h"
-#include "package/SmallSet.h"
+#include <RegexComponent/framework/AnsiString.h>
+#include <RegexComponent/framework/SmallSet.h>
 
 namespace Framework {
 

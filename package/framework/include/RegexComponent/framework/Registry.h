@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "package/AnsiString.h"
-#include "package/Component.h"
+#include <RegexComponent/framework/AnsiString.h>
+#include <RegexComponent/framework/Component.h>
 
 namespace Framework {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "component/RegularExpressionCustom.h"
+#include <RegexComponent/RegularExpressionCustom.h>
 
 namespace RegexComponent {
 

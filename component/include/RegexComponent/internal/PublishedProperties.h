@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "component/RegularExpressionCustom.h"
-#include "package/Component.h"
+#include <RegexComponent/RegularExpressionCustom.h>
+#include <RegexComponent/framework/Component.h>
 
 namespace RegexComponent {
 

@@ -1,4 +1,4 @@
-#include "package/FormFile.h"
+#include <RegexComponent/framework/FormFile.h>
 
 #include <climits>
 #include <memory>
