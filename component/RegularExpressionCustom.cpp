@@ -1,5 +1,6 @@
 #include <RegexComponent/RegularExpressionCustom.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <mutex>
@@ -322,12 +323,24 @@ bool RegularExpressionCustom::ParseExpression() {
 
 // Compiles FExpression and records the outcome. Returns true on success.
 bool RegularExpressionCustom::CompileExpression() {
-  const EngineExpression engine = TranslateSyntax(FExpression, GetFlagOptions());
+  const unsigned syntax = GetFlagOptions();
+  const EngineExpression engine = TranslateSyntax(FExpression, syntax);
   FCompiledExpression.imbue(FLocale);
   ++compileCount_;
-  FCompiledExpression.assign(engine.text.data(), engine.text.data() + engine.text.size(),
-                             engine.flags | boost::regex_constants::no_except);
-  FCompileStatus = static_cast<unsigned>(FCompiledExpression.status());
+  FCompileErrorOffset = -1;
+  // Compiled with exceptions on: only the exception says where Boost stopped.
+  // The code it carries is the one a no_except compile would have stored,
+  // and a failed assign leaves the freshly imbued (empty) expression behind.
+  try {
+    FCompiledExpression.assign(engine.text.data(), engine.text.data() + engine.text.size(),
+                               engine.flags);
+    FCompileStatus = static_cast<unsigned>(FCompiledExpression.status());
+  } catch (const boost::regex_error& e) {
+    FCompileStatus = static_cast<unsigned>(e.code());
+    const std::ptrdiff_t at = std::max<std::ptrdiff_t>(e.position(), 0);
+    FCompileErrorOffset = static_cast<std::ptrdiff_t>(
+        CallerOffset(FExpression, syntax, static_cast<std::size_t>(at)));
+  }
   FExpressionParsed = true;
   return FCompileStatus == 0;
 }
@@ -337,6 +350,10 @@ std::string RegularExpressionCustom::GetExpressionError() const {
   boost::regex_traits<char> traits;
   traits.imbue(FCompiledExpression.getloc());
   return traits.error_string(static_cast<boost::regex_constants::error_type>(FCompileStatus));
+}
+
+std::ptrdiff_t RegularExpressionCustom::GetExpressionErrorOffset() const {
+  return FExpressionParsed && FCompileStatus != 0 ? FCompileErrorOffset : -1;
 }
 
 void RegularExpressionCustom::SetExpressionLocale(const std::locale& locale) { FLocale = locale; }
@@ -455,13 +472,17 @@ void RegularExpressionCustom::Merge(std::string& result) {
   result = std::move(text);
 }
 
+RegularExpressionCustom::OptionSet RegularExpressionCustom::FileOperationOptions() const {
+  OptionSet options = DefaultExpressionOptions();
+  if (FExpressionOptions.Contains(CaseInsensitive)) options << CaseInsensitive;
+  return options;
+}
+
 template <typename Walk>
 unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   if (FExpression.empty() || FFilesToMatch.empty()) return 0;
-  const unsigned syntax =
-      FlagWords::kNormal |
-      (FExpressionOptions.Contains(CaseInsensitive) ? FlagWords::kCaseInsensitive : 0);
-  const EngineExpression engine = TranslateSyntax(FExpression, syntax);
+  const EngineExpression engine =
+      TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionFlags));
   const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
   if (expression.status() != 0) return 0;
   FFileExpressionResult = static_cast<int>(expression.mark_count());

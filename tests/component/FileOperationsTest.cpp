@@ -129,6 +129,15 @@ TEST_F(FileOperationsTest, OnlyCaseInsensitiveOfTheSyntaxOptionsCounts) {
   EXPECT_EQ(component.GrepFiles(), 3u) << "nor does Basic";
 }
 
+TEST_F(FileOperationsTest, FileOperationOptionsNameWhatTheWalkCompiles) {
+  // A caller that wants the file operations' verdict on an expression (a
+  // front end showing where it fails) compiles it with these options.
+  component.SetOptions(Options({Custom::Basic, Custom::CaseInsensitive}));
+  EXPECT_EQ(component.FileOperationOptions(), DefaultOptions() << Custom::CaseInsensitive);
+  component.SetOptions(Options({Custom::Literals}));
+  EXPECT_EQ(component.FileOperationOptions(), DefaultOptions());
+}
+
 TEST_F(FileOperationsTest, MatchOptionsHonoured) {
   component.SetExpression("^key");
   EXPECT_EQ(component.GrepFiles(), 2u);

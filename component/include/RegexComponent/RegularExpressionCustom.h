@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <locale>
 #include <memory>
 #include <string>
@@ -147,6 +148,10 @@ class RegularExpressionCustom : public TComponent {
   // Returns the engine's message for a failed compilation, or the empty
   // string (also before the first compilation). Never compiles.
   std::string GetExpressionError() const;
+  // Returns the byte offset in Expression, as the caller wrote it, at which
+  // the last compilation failed, or -1 when there is no failed compilation of
+  // the current expression (also before the first one). Never compiles.
+  std::ptrdiff_t GetExpressionErrorOffset() const;
   // Stores the locale used by the next compilation; no recompilation now.
   void SetExpressionLocale(const std::locale& locale);
   // Returns the number of marked sub-expressions plus one for the whole
@@ -192,6 +197,10 @@ class RegularExpressionCustom : public TComponent {
   // only CaseInsensitive of ExpressionOptions, and holds FileOperationLock
   // while it walks. Both return 0 without an event or the lock when
   // Expression or FilesToMatch is empty or the expression does not compile.
+  // Returns the options the file operations compile Expression with: the
+  // engine's normal syntax, plus CaseInsensitive when ExpressionOptions holds
+  // it. A component given these options compiles exactly what they compile.
+  OptionSet FileOperationOptions() const;
   // Returns the number of matches in all files; raises OnGreppingFiles per match.
   unsigned GrepFiles();
   // Returns the number of files holding a match; raises OnFindFiles per file.
@@ -241,6 +250,8 @@ class RegularExpressionCustom : public TComponent {
   // Error code of the last compilation, 0 for success. Kept beside the
   // engine object because Boost keeps no failure flag for no_except compiles.
   unsigned FCompileStatus = 0;
+  // Where in FExpression the last compilation failed; -1 after a success.
+  std::ptrdiff_t FCompileErrorOffset = -1;
   std::unique_ptr<StoredMatch> FMatchResults;
   // The grep's current match: set only while GrepCallbackPredicate runs.
   const MatchResults* FCurrentMatch = nullptr;

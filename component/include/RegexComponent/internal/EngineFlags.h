@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <boost/regex.hpp>
@@ -19,6 +20,12 @@ struct EngineExpression {
 // is rewritten so that the element still holds. Never throws for bad input;
 // an invalid expression stays invalid so that Boost reports it.
 EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxWord);
+
+// Returns the offset in `expression` of the character that TranslateSyntax
+// wrote at `engineOffset` of its text for `syntaxWord`; an offset at or past
+// the end of that text gives the length of `expression`.
+std::size_t CallerOffset(const std::string& expression, unsigned syntaxWord,
+                         std::size_t engineOffset);
 
 // Translates the component's match flag word (the values GetMatchFlags
 // returns) into Boost match flags, including the rule that picks the
