@@ -140,18 +140,18 @@ TEST_P(ErrorOffset, PointsIntoTheCallersText) {
 // The writer completes the group with its members.
 Custom::OptionSet Basic() { return Options({Custom::Basic}); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Compilation, ErrorOffset,
-    testing::Values(ErrorOffsetCase{"abc[a-", DefaultOptions(), 6},  // the list never closes
-                    ErrorOffsetCase{"a{2,1}", DefaultOptions(), 4},
-                    ErrorOffsetCase{"*a", DefaultOptions(), 0},
-                    ErrorOffsetCase{"a(b)", DefaultOptions(), -1},
-                    ErrorOffsetCase{"a\\", Options({Custom::Literals}), -1},
-                    // "a+b\)" is compiled as "a\+b)": the ')' Boost stops on
-                    // is the caller's backslash, one byte earlier.
-                    ErrorOffsetCase{"a+b\\)", Basic(), 3},
-                    // \(ab\)\{3,1\} is compiled as (ab){3,1}.
-                    ErrorOffsetCase{"\\(ab\\)\\{3,1\\}", Basic(), 10}));
+INSTANTIATE_TEST_SUITE_P(Compilation, ErrorOffset,
+                         testing::Values(ErrorOffsetCase{"abc[a-", DefaultOptions(),
+                                                         6},  // the list never closes
+                                         ErrorOffsetCase{"a{2,1}", DefaultOptions(), 4},
+                                         ErrorOffsetCase{"*a", DefaultOptions(), 0},
+                                         ErrorOffsetCase{"a(b)", DefaultOptions(), -1},
+                                         ErrorOffsetCase{"a\\", Options({Custom::Literals}), -1},
+                                         // "a+b\)" is compiled as "a\+b)": the ')' Boost stops on
+                                         // is the caller's backslash, one byte earlier.
+                                         ErrorOffsetCase{"a+b\\)", Basic(), 3},
+                                         // \(ab\)\{3,1\} is compiled as (ab){3,1}.
+                                         ErrorOffsetCase{"\\(ab\\)\\{3,1\\}", Basic(), 10}));
 
 TEST(Compilation, ErrorOffsetFollowsTheExpression) {
   Custom component(nullptr);

@@ -232,6 +232,24 @@ TEST(FormFile, ReaderAcceptsWhatPeopleWrite) {
                                      << Custom::MatchDefault << Custom::MatchShortest);
 }
 
+TEST(FormFile, FrontEndsNameSetElementsAsFormsDo) {
+  const Framework::PropertyInfo* options = Framework::FindProperty(kClass, "expressionoptions");
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->name, "ExpressionOptions");
+  EXPECT_EQ(Framework::FindProperty(kClass, "Colour"), nullptr);
+  const Framework::SetBits bits = Framework::ElementBits(*options, {"extended", "CASEINSENSITIVE"});
+  EXPECT_EQ(Custom::OptionSet::FromBits(bits.bits),
+            Custom::OptionSet() << Custom::Extended << Custom::CaseInsensitive);
+  EXPECT_EQ(Framework::ElementBits(*options, {}).bits, 0u);
+  try {
+    Framework::ElementBits(*options, {"Normal", "Perl"});
+    ADD_FAILURE() << "an unknown element was accepted";
+  } catch (const FormError& e) {
+    EXPECT_STREQ(e.what(), "'Perl' is not an element of ExpressionOptions");
+    EXPECT_EQ(e.Line(), 0);
+  }
+}
+
 // --- Events.
 
 struct Handlers {
