@@ -11,7 +11,7 @@ CMAKE_ARGS ?=
 DEB_BUILD  := cmake g++ make libboost-regex-dev libgtest-dev libcli11-dev scdoc groff-base
 DEB_LINT   := clang-format clang-tidy
 
-.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean demo
+.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean demo install
 
 all: build
 
@@ -103,3 +103,14 @@ demo: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS) --target rxc
 	RXC=$(BUILD)/tools/rxc/rxc examples/tour.sh
+
+# Installs rxc, the library with its headers, CMake package and pkg-config
+# file, the manual page rxc.1, the bash completion and the licence under
+# $(DESTDIR)$(PREFIX). PREFIX is also where the installed files expect each
+# other; DESTDIR only stages them (for a package or a test).
+PREFIX  ?= /usr/local
+DESTDIR ?=
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target RegexComponent rxc rxc_man
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)

@@ -362,8 +362,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (p.line.operationName.empty()) throw UsageError("no operation given");
   for (CLI::App* sub : app.get_subcommands()) {
-    const std::vector<std::string> extras = sub->remaining();
-    if (!extras.empty()) throw UsageError("unknown option '" + extras.front() + "'");
+    // CLI11 leaves the "--" that ends the options among the extras.
+    for (const std::string& extra : sub->remaining()) {
+      if (extra != "--") throw UsageError("unknown option '" + extra + "'");
+    }
   }
   Finish(p);
   return p.line;
