@@ -103,6 +103,7 @@ demo: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS) --target rxc
 	RXC=$(BUILD)/tools/rxc/rxc examples/tour.sh
+	@echo "rxc is $(BUILD)/tools/rxc/rxc; 'make install' puts it in $(PREFIX)/bin"
 
 # Installs rxc, the library with its headers, CMake package and pkg-config
 # file, the manual page rxc.1, the bash completion and the licence under

@@ -164,7 +164,8 @@ TEST(CommandLineTest, CompletionWordsComeFromTheCommandLineItself) {
   EXPECT_NE(std::find(grep.begin(), grep.end(), "-0"), grep.end());
   const std::vector<std::string> palette = CompletionWords("palette");
   EXPECT_EQ(std::find(palette.begin(), palette.end(), "-e"), palette.end());
-  EXPECT_EQ(CompletionWords("syntax").back(), "Normal");
+  EXPECT_EQ(CompletionWords("elements:--syntax").back(), "Normal");
+  EXPECT_EQ(CompletionWords("match").front(), "--help") << "match is an operation";
 }
 
 }  // namespace

@@ -379,8 +379,8 @@ std::vector<std::string> CompletionWords(const std::string& what) {
   std::vector<std::string> words;
   if (what == "operations") {
     for (const OperationSpec& spec : kOperations) words.emplace_back(spec.name);
-  } else if (what == "syntax" || what == "match") {
-    words = ElementNames(what == "syntax");
+  } else if (what == "elements:--syntax" || what == "elements:--match") {
+    words = ElementNames(what == "elements:--syntax");
   } else if (const OperationSpec* spec = FindOperation(what)) {
     Parsed p;
     CLI::App app;

@@ -90,8 +90,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::string OperationNameIn(const std::vector<std::string>& args);
 
 // Returns the words the bash completion offers for `what` (the argument of
-// the hidden --complete option): "operations", the options of an operation,
-// or the element names of "syntax" and "match". Empty for anything else.
+// the hidden --complete option): "operations", the options of the operation
+// `what` names, or the element names that "elements:--syntax" and
+// "elements:--match" take. Empty for anything else.
 std::vector<std::string> CompletionWords(const std::string& what);
 
 // True for the operations that read a subject text (StringToMatch).

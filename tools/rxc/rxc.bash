@@ -27,7 +27,7 @@ _rxc() {
       # A comma-separated list: complete its last element.
       local done=''
       [[ $cur == *,* ]] && done=${cur%,*},
-      mapfile -t COMPREPLY < <(compgen -P "$done" -W "$(_rxc_words "${prev#--}")" -- "${cur##*,}")
+      mapfile -t COMPREPLY < <(compgen -P "$done" -W "$(_rxc_words "elements:$prev")" -- "${cur##*,}")
       compopt -o nospace 2>/dev/null
       return
       ;;
