@@ -82,11 +82,12 @@ TEST(ShownLineTest, EscapesControlsKeepsTabsAndMarks) {
 }
 
 TEST(LooksBinaryTest, NulInTheFirst32KiB) {
-  std::string text(40 * 1024, 'a');
+  constexpr std::size_t kKiB = 1024;
+  std::string text(40 * kKiB, 'a');
   EXPECT_FALSE(LooksBinary(text));
-  text[32 * 1024] = '\0';
+  text[32 * kKiB] = '\0';
   EXPECT_FALSE(LooksBinary(text)) << "grep looks no further";
-  text[32 * 1024 - 1] = '\0';
+  text[32 * kKiB - 1] = '\0';
   EXPECT_TRUE(LooksBinary(text));
 }
 

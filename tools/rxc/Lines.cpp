@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kMatchColour = "\x1b[1;31m";
 constexpr const char* kResetColour = "\x1b[0m";
 // grep looks this far into a file for a NUL byte.
-constexpr std::size_t kBinaryProbe = 32 * 1024;
+constexpr std::size_t kBinaryProbe = std::size_t{32} * 1024;
 constexpr char kHex[] = "0123456789abcdef";
 
 void AppendEscaped(std::string& out, unsigned char c) {

@@ -225,7 +225,7 @@ void RunOnTexts(const CommandLine& line, RegularExpressionCustom& component, Rep
                 std::istream& in, std::ostream& err, Outcome& o) {
   const auto runOn = [&](const std::string& name, const std::string& bytes) {
     // StringToMatch holds text up to its first NUL, so the lines shown do too.
-    std::string subject(bytes.c_str());
+    std::string subject = bytes.substr(0, bytes.find('\0'));
     component.SetStringToMatch(subject.c_str());
     reporter.BeginText(name, std::move(subject), LooksBinary(bytes));
     ExecuteOnText(line.operation, component, o);
