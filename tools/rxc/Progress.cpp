@@ -48,10 +48,7 @@ void Progress::Show(const std::string& text) {
   drawn_ = std::chrono::steady_clock::now();
 }
 
-void Progress::Update(const std::string& text) {
-  if (std::chrono::steady_clock::now() - drawn_ < kRedrawInterval) return;
-  Show(text);
-}
+bool Progress::Due() const { return std::chrono::steady_clock::now() - drawn_ >= kRedrawInterval; }
 
 void Progress::Erase() {
   if (!shown_) return;

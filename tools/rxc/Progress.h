@@ -32,8 +32,9 @@ class Progress {
 
   // Shows `text` now.
   void Show(const std::string& text);
-  // Shows `text` unless the line was drawn less than a tenth of a second ago.
-  void Update(const std::string& text);
+  // True when the line may be drawn again: the last drawing is a tenth of a
+  // second old.
+  bool Due() const;
   // Takes the line away, if one is shown.
   void Erase();
 

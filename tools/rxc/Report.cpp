@@ -288,7 +288,10 @@ void Reporter::OnFindFiles(TObject*, AnsiString file, bool& bcontinue) {
 }
 
 void Reporter::ShowProgress() {
-  if (progress_ != nullptr) progress_->Update(ProgressText(spec_, grepWalk_, walk_));
+  // The text is made only when it will be drawn: this runs once per event.
+  if (progress_ != nullptr && progress_->Due()) {
+    progress_->Show(ProgressText(spec_, grepWalk_, walk_));
+  }
 }
 
 // --- Output.

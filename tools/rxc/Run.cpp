@@ -219,10 +219,10 @@ void ExecuteOnText(Operation op, RegularExpressionCustom& component, Outcome& o)
 }
 
 // Runs a subject-text operation over each text the command line names: the
-// file arguments in turn, else -t, --text-file, the form's text or standard
-// input.
-void RunOnTexts(const CommandLine& line, RegularExpressionCustom& component, Reporter& reporter,
-                std::istream& in, std::ostream& err, Outcome& o) {
+// file arguments in turn, else `subject` (the bytes SetSubject found).
+void RunOnTexts(const CommandLine& line, const std::string& subject,
+                RegularExpressionCustom& component, Reporter& reporter, std::istream& in,
+                std::ostream& err, Outcome& o) {
   const auto runOn = [&](const std::string& name, const std::string& bytes) {
     // StringToMatch holds text up to its first NUL, so the lines shown do too.
     std::string subject = bytes.substr(0, bytes.find('\0'));
@@ -232,9 +232,7 @@ void RunOnTexts(const CommandLine& line, RegularExpressionCustom& component, Rep
     reporter.EndText();
   };
   if (line.fileArguments.empty()) {
-    const std::string name = line.textFile ? *line.textFile : kStandardInputName;
-    const std::string subject = component.GetStringToMatch().c_str();
-    runOn(name, line.textFile ? ReadFile(*line.textFile) : subject);
+    runOn(line.textFile ? *line.textFile : kStandardInputName, subject);
     return;
   }
   for (const std::string& file : line.fileArguments) {
@@ -391,18 +389,25 @@ std::pair<Framework::FormObject, const TMetaClass*> ReadFormFile(const CommandLi
   return {std::move(form), cls};
 }
 
-// The subject when no file argument gives one: -t, --text-file (read when the
-// operation runs), the form's text, or standard input.
-void SetSubject(const CommandLine& line, RegularExpressionCustom& component, std::istream& in) {
+// Sets the subject when no file argument gives one: -t, --text-file, the
+// form's text, or standard input. Returns the bytes read for it, which may go
+// on past the first NUL that ends StringToMatch.
+std::string SetSubject(const CommandLine& line, RegularExpressionCustom& component,
+                       std::istream& in) {
   if (line.text && line.textFile) throw UsageError("give -t or --text-file, not both");
+  std::string bytes;
   if (line.text) {
-    component.SetStringToMatch(line.text->c_str());
+    bytes = *line.text;
   } else if (line.textFile) {
-    component.SetStringToMatch(ReadFile(*line.textFile).c_str());
+    bytes = ReadFile(*line.textFile);
   } else if (NeedsSubject(line.operation) && line.fileArguments.empty() &&
              (!line.form || component.GetStringToMatch().IsEmpty())) {
-    component.SetStringToMatch(ReadAll(in, "standard input").c_str());
+    bytes = ReadAll(in, "standard input");
+  } else {
+    return component.GetStringToMatch().c_str();
   }
+  component.SetStringToMatch(bytes.c_str());
+  return bytes;
 }
 
 int Status(const CommandLine& line, const Outcome& o) {
@@ -430,7 +435,7 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
   }
   ApplyOptions(line, component);
   CheckReady(line, component);
-  SetSubject(line, component, in);
+  const std::string subject = SetSubject(line, component, in);
   if (line.saveForm) {
     WriteFile(*line.saveForm, Framework::WriteForm(component, *cls, reporter.Handlers()));
   }
@@ -450,7 +455,7 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
     if (WalksFiles(line.operation)) {
       RunOnFiles(line, component, reporter, err, outcome);
     } else {
-      RunOnTexts(line, component, reporter, in, err, outcome);
+      RunOnTexts(line, subject, component, reporter, in, err, outcome);
     }
   } catch (const InputError&) {
     throw;
