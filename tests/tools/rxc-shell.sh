@@ -54,7 +54,9 @@ install_layout() {
   library=$(find "$root" -name 'libregexcomponent.so.*' -type f)
   config=$(find "$root" -path '*/cmake/RegexComponent/RegexComponentConfig.cmake')
   pc=$(find "$root" -path '*/pkgconfig/regexcomponent.pc')
-  [ -n "$library" ] && [ -n "$config" ] && [ -n "$pc" ] || fail "library, CMake package or .pc missing"
+  if [ -z "$library" ] || [ -z "$config" ] || [ -z "$pc" ]; then
+    fail "library, CMake package or .pc missing"
+  fi
   [ ! -e "$root/include/RegexComponent/internal" ] || fail "internal headers are installed"
   # The installed rxc finds the installed library, for linking and for palette.
   "$root/bin/rxc" --version | grep -q '^rxc ' || fail "installed rxc does not run"
@@ -100,7 +102,8 @@ completion() {
 readme_examples() {
   cp -r "$source_dir/examples" "$scratch/"
   cd "$scratch"
-  export PATH="$(dirname "$rxc"):$PATH"
+  PATH="$(dirname "$rxc"):$PATH"
+  export PATH
   local in_block=0 command='' expected='' checked=0 line
   check() {
     [ -n "$command" ] || return 0

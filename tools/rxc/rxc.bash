@@ -3,6 +3,8 @@
 
 _rxc_words() {
   local rxc=${COMP_WORDS[0]}
+  # The word as typed: bash has not expanded a leading tilde in it.
+  # shellcheck disable=SC2088
   [[ $rxc == "~/"* ]] && rxc=$HOME/${rxc#"~/"}
   "$rxc" --complete "$1" 2>/dev/null
 }
