@@ -103,7 +103,8 @@ TEST(Properties, RegisteredClassesPublishTheirPropertiesInOrder) {
             (std::vector<std::string>{
                 "Name", "Tag", "MatchOptions", "ExpressionOptions", "Expression", "FormatString",
                 "DirectoryRecursion", "MergeCopy", "StringToMatch", "FilesToMatch", "OnMatching",
-                "OnSearching", "OnGrepping", "OnGreppingFiles", "OnFindFiles"}));
+                "OnSearching", "OnGrepping", "OnGreppingFiles", "OnFindFiles", "PerlSyntax",
+                "OnReplacing"}));
   EXPECT_EQ(Names(RegularExpressionInterface::ClassInfo.publishedProperties()),
             (std::vector<std::string>{"Name", "Tag", "ExpressionOptions", "Expression"}));
   for (const auto& p : RegularExpression::ClassInfo.publishedProperties()) {
