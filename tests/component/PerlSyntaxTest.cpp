@@ -97,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                  true, "AB", "x", {}},
         PerlCase{"LiteralsApplies", "a.c(", "abc a.c(", {O::Literals}, kDefault, true, "a.c(",
                  "abc ", {}},
+        // Dot and anchors keep the component's defaults; the modifiers change them.
+        PerlCase{"DotMatchesNewline", "a.b", "a\nb", kNone, kDefault, true, "a\nb", "", {}},
+        PerlCase{"DotAllOff", "(?-s)a.b", "a\nb axb", kNone, kDefault, true, "axb", "a\nb ", {}},
+        PerlCase{"AnchorsAtLines", "^b$", "a\nb\nc", kNone, kDefault, true, "b", "a\n", {}},
+        PerlCase{"MultiLineOff", "(?-m)^b", "a\nb", kNone, kDefault, false, "", "", {}},
         PerlCase{"MatchNotDotNewlineApplies", "a.b", "a\nb axb", kNone,
                  {O::MatchNotDotNewline}, true, "axb", "a\nb ", {}},
         PerlCase{"MatchNotBeginningOfLineApplies", "^a", "ab\na", kNone,
