@@ -216,10 +216,10 @@ class GroupScanner {
       default:
         break;
     }
-    const bool recursion = c == '&' || c == 'R' || c == '+' || (c >= '0' && c <= '9') ||
-                           (c == 'P' && At(pos_ + 1, '>')) ||
-                           (c == '-' && pos_ + 1 < in_.size() && in_[pos_ + 1] >= '0' &&
-                            in_[pos_ + 1] <= '9');
+    const bool recursion =
+        c == '&' || c == 'R' || c == '+' || (c >= '0' && c <= '9') ||
+        (c == 'P' && At(pos_ + 1, '>')) ||
+        (c == '-' && pos_ + 1 < in_.size() && in_[pos_ + 1] >= '0' && in_[pos_ + 1] <= '9');
     if (recursion) {
       SkipPast(pos_, ')');
       return;

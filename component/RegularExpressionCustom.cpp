@@ -406,7 +406,8 @@ CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
 unsigned RegularExpressionCustom::Grep() {
   if (FStringToMatch->empty()) return 0;
   if (ParseExpression()) return 0;
-  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
+  const boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   // The walk holds its own references to the text and the compiled program:
   // a handler may assign StringToMatch or Expression and run other operations
   // on this component while the engine is still walking.
@@ -475,7 +476,8 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
   if (expression.status() != 0) return 0;
   FFileExpressionResult = static_cast<int>(expression.mark_count());
-  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
+  const boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   FileOperationScope scope(this);
   return walk(FFilesToMatch, FDirectoryRecursion, expression, flags);
 }

@@ -88,7 +88,8 @@ TEST(Escape, EscapesOnlyWhatTheSyntaxMakesAnOperator) {
       {"NewlineAlternation", DefaultOptions() << O::NewlineAsAlternationOperator, false,
        "a\\.b\\(c\\)\\*\\+\\?\\|\\{1\\}\\[x]\\^\\$\\\\ #\\n"},
       {"Literals", DefaultOptions() << O::Literals, false, "a.b(c)*+?|{1}[x]^$\\ #\n"},
-      {"Perl", DefaultOptions(), true, "a\\.b\\(c\\)\\*\\+\\?\\|\\{1\\}\\[x\\]\\^\\$\\\\\\ \\#\\\n"},
+      {"Perl", DefaultOptions(), true,
+       "a\\.b\\(c\\)\\*\\+\\?\\|\\{1\\}\\[x\\]\\^\\$\\\\\\ \\#\\\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Custom::Escape("a.b(c)*+?|{1}[x]^$\\ #\n", c.options, c.perl), c.escaped) << c.name;

@@ -21,8 +21,8 @@ namespace {
   if (compiled.status() != 0) return ::testing::AssertionFailure() << "Boost refuses it";
   const GroupNameTable table = ScanGroupNames(expression);
   if (table.byIndex.size() != compiled.mark_count() + 1) {
-    return ::testing::AssertionFailure() << table.byIndex.size() - 1 << " groups scanned, Boost has "
-                                         << compiled.mark_count();
+    return ::testing::AssertionFailure()
+           << table.byIndex.size() - 1 << " groups scanned, Boost has " << compiled.mark_count();
   }
   const auto boostNames = compiled.get_named_subs();
   for (const auto& [name, index] : table.named) {
@@ -30,8 +30,8 @@ namespace {
     bool found = false;
     for (auto i = range.first; i != range.second; ++i) found = found || i->index == int(index);
     if (!found) {
-      return ::testing::AssertionFailure() << "Boost does not name group " << index << " '"
-                                           << name << "'";
+      return ::testing::AssertionFailure()
+             << "Boost does not name group " << index << " '" << name << "'";
     }
   }
   return ::testing::AssertionSuccess();
@@ -88,11 +88,11 @@ TEST(ScanGroupNames, ReadsGroupsAsBoostNumbersThem) {
 // Boost compiles must be scanned as Boost numbered it.
 TEST(ScanGroupNames, AgreesWithBoostOnRandomExpressions) {
   const std::vector<std::string> pieces = {
-      "(",     "(",       ")",      ")",       ")",      "(?:",    "(?<n0>",  "(?<n1>",
-      "(?'n2'", "(?|",    "|",      "|",       "[",      "]",      "[^",      "\\",
-      "\\(",  "(?#",    "(?x)",   "(?-x)",   "(?x:",   "#",      "\n",     " ",
-      "x",     "(?=",     "(?<=x)", "(?!",     "\\Q",  "\\E",  "(?(1)",   "(?(?=x)",
-      "(*FAIL)", "[:alpha:]", "\\x{29}", "(?>", "(?i)", "\\k<n0>", "*", "'"};
+      "(",       "(",         ")",       ")",     ")",    "(?:",     "(?<n0>", "(?<n1>",
+      "(?'n2'",  "(?|",       "|",       "|",     "[",    "]",       "[^",     "\\",
+      "\\(",     "(?#",       "(?x)",    "(?-x)", "(?x:", "#",       "\n",     " ",
+      "x",       "(?=",       "(?<=x)",  "(?!",   "\\Q",  "\\E",     "(?(1)",  "(?(?=x)",
+      "(*FAIL)", "[:alpha:]", "\\x{29}", "(?>",   "(?i)", "\\k<n0>", "*",      "'"};
   std::mt19937 random(20240517);
   int compiled = 0;
   for (int i = 0; i < 60000; ++i) {

@@ -17,7 +17,7 @@ struct PerlCase {
   const char* name;
   std::string expression;
   std::string subject;
-  std::vector<Custom::Options> added;  // added to the default ExpressionOptions
+  std::vector<Custom::Options> added;    // added to the default ExpressionOptions
   std::vector<Custom::Matches> matches;  // added to MatchDefault in MatchOptions
   bool found;
   std::string match;                // whole match
@@ -54,6 +54,8 @@ using O = Custom;
 const std::vector<Custom::Options> kNone;
 const std::vector<Custom::Matches> kDefault;
 
+// The rows stay one case each, as written.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Constructs, PerlSearch,
     testing::Values(
@@ -117,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         PerlCase{"NewlineAlternationIgnored", "a\nb", "b a\nb", {O::NewlineAsAlternationOperator},
                  kDefault, true, "a\nb", "b ", {}}),
     [](const testing::TestParamInfo<PerlCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(PerlSyntax, ClassicSyntaxKeepsRefusingPerlConstructsAndTheLongestRule) {
   const char* perlOnly[] = {"(?<year>[0-9]{4})", "a.*?b", "foo(?=bar)", "(?i)abc"};

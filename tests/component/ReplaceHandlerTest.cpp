@@ -87,6 +87,8 @@ TEST_P(ReplaceTest, WritesTheHandlersReplacement) {
   EXPECT_TRUE(grepEvents.events.empty()) << "Merge raises no other event";
 }
 
+// The rows stay one case each, as written.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplaceTest,
     testing::Values(
@@ -115,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"EmptyMatchesAsGrepReportsThem", "a*", "baac", "<$&>", true, Act::Keep,
                     "<>b<aa><>c<>", {"<>", "<aa>", "<>", "<>"}}),
     [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ReplaceHandler, EventCarriesPartsAndLinesAsGrepDoes) {
   RegularExpression component(nullptr);

@@ -39,6 +39,8 @@ TEST_P(SplitTest, GivesTheTextsAroundTheMatches) {
   EXPECT_TRUE(recorder.events.empty()) << "Split raises no event";
 }
 
+// The rows stay one case each, as written.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitTest,
     testing::Values(
@@ -66,14 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"InvalidExpression", "(", "a(b", 0, {}},
         SplitCase{"EmptyExpression", "", "abc", 0, {}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // The pieces are the prefixes Grep reports (from the end of the match before)
 // and the suffix of the last match it reports; a limit of k is a grep stopped
 // at its match k - 1.
 TEST(Split, AgreesWithGrepForEveryLimit) {
   const std::pair<const char*, const char*> cases[] = {
-      {"[0-9]+", "a1b22c333"}, {"x*", "abc"},   {"a*", "baacaa"},       {"\\<", "one two  three"},
-      {"$", "l1\nl2\n"},       {"b|", "abba"}, {"(?:)", "ab"},          {"[a-z]*", "ab 12 cd"},
+      {"[0-9]+", "a1b22c333"}, {"x*", "abc"},  {"a*", "baacaa"}, {"\\<", "one two  three"},
+      {"$", "l1\nl2\n"},       {"b|", "abba"}, {"(?:)", "ab"},   {"[a-z]*", "ab 12 cd"},
   };
   for (const auto& [expression, subject] : cases) {
     for (const bool perl : {false, true}) {
@@ -97,12 +100,12 @@ TEST(Split, AgreesWithGrepForEveryLimit) {
           for (const auto& event : recorder.events) expected.push_back(event.parts.end()[-2]);
           expected.push_back(recorder.events.back().parts.back());
         }
-        const std::size_t groups = expected.size();
+        const std::size_t pieceCount = expected.size();
         CPPStringArray pieces;
         component.OnGrepping = GreppingEvent();
-        EXPECT_EQ(component.Split(pieces, limit == count + 1 ? 0 : limit), groups);
-        EXPECT_EQ(pieces, expected) << expression << " on '" << subject << "', limit " << limit
-                                    << (perl ? ", Perl" : "");
+        EXPECT_EQ(component.Split(pieces, limit == count + 1 ? 0 : limit), pieceCount);
+        EXPECT_EQ(pieces, expected)
+            << expression << " on '" << subject << "', limit " << limit << (perl ? ", Perl" : "");
       }
     }
   }

@@ -117,10 +117,9 @@ TEST_F(PerlSyntaxForm, TheInterfaceClassDoesNotPublishThem) {
   RegularExpressionInterface c(nullptr);
   const Framework::TMetaClass& cls = RegularExpressionInterface::ClassInfo;
   for (const char* line : {"  PerlSyntax = True\n", "  OnReplacing = Rewrite\n"}) {
-    EXPECT_THROW(
-        ReadForm(std::string("object I: RegularExpressionInterface\n") + line + "end\n", c, cls,
-                 table),
-        FormError)
+    EXPECT_THROW(ReadForm(std::string("object I: RegularExpressionInterface\n") + line + "end\n", c,
+                          cls, table),
+                 FormError)
         << line;
   }
   EXPECT_FALSE(c.PerlSyntax());

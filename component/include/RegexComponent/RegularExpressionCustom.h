@@ -201,10 +201,10 @@ class RegularExpressionCustom : public TComponent {
   // --- File operations over the files FilesToMatch names (a path whose last
   // element may hold `*` and `?`), below it too with DirectoryRecursion. Each
   // call compiles Expression afresh in the engine's normal syntax (its Perl
-  // syntax with PerlSyntax), honouring only CaseInsensitive of ExpressionOptions, and holds FileOperationLock
-  // while it walks. Both return 0 without an event or the lock when
-  // Expression or FilesToMatch is empty or the expression does not compile.
-  // Returns the number of matches in all files; raises OnGreppingFiles per match.
+  // syntax with PerlSyntax), honouring only CaseInsensitive of ExpressionOptions, and holds
+  // FileOperationLock while it walks. Both return 0 without an event or the lock when Expression or
+  // FilesToMatch is empty or the expression does not compile. Returns the number of matches in all
+  // files; raises OnGreppingFiles per match.
   unsigned GrepFiles();
   // Returns the number of files holding a match; raises OnFindFiles per file.
   unsigned FindFiles();
@@ -267,8 +267,7 @@ class RegularExpressionCustom : public TComponent {
   // (and `perlSyntax`) escaped, so that the result, compiled under the same
   // options, matches exactly what `text` matches under Literals. Under
   // Literals the text is returned unchanged. A NUL byte becomes \x{00}.
-  static std::string Escape(const std::string& text,
-                            OptionSet options = DefaultExpressionOptions(),
+  static std::string Escape(const std::string& text, OptionSet options = DefaultExpressionOptions(),
                             bool perlSyntax = false);
 
  private:
