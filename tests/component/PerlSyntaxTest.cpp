@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace RegexComponent {
 namespace {
 
 // --- What Perl syntax adds, and which options still count under it.
+
+struct PerlSyntaxTestHandlers {
+  void Replace(TObject*, const CPPStringArray&, unsigned, unsigned, std::string&, bool&) {}
+};
 
 struct PerlCase {
   const char* name;
@@ -175,6 +180,52 @@ TEST(PerlSyntax, GrepAndMergeWalkThePerlMatches) {
   std::string merged;
   component.Merge(merged);
   EXPECT_EQ(merged, "[<a>][<b>] [<c>]");
+}
+
+// Perl expressions the engine refuses or gives up on: every operation,
+// the added ones included, reports it as the classic syntax does.
+TEST(PerlSyntax, HostileExpressionsGiveAClearOutcome) {
+  std::string deep;
+  for (int i = 0; i < 400; ++i) deep = "(?:" + deep + ")";
+  for (const std::string& refused : {std::string("(?R)"), std::string("(?<=a+)b"), deep}) {
+    RegularExpression component(nullptr);
+    component.SetPerlSyntax(true);
+    component.SetExpression(refused.c_str());
+    component.SetStringToMatch("aab");
+    EXPECT_TRUE(component.ParseExpression()) << refused;
+    EXPECT_NE(component.GetExpressionError(), "") << refused;
+    CPPStringArray pieces = {"stale"};
+    EXPECT_EQ(component.Split(pieces), 0u);
+    EXPECT_TRUE(pieces.empty());
+    EXPECT_TRUE(component.GroupNames().empty());
+  }
+
+  RegularExpression component(nullptr);
+  component.SetPerlSyntax(true);
+  component.SetExpression("(a|aa)*c");
+  component.SetStringToMatch(std::string(40, 'a').c_str());
+  ASSERT_FALSE(component.ParseExpression());
+  EXPECT_THROW(component.Search(), std::runtime_error);
+  CPPStringArray pieces = {"stale"};
+  EXPECT_THROW(component.Split(pieces), std::runtime_error);
+  EXPECT_TRUE(pieces.empty());
+  PerlSyntaxTestHandlers handlers;
+  component.OnReplacing = ReplacingEvent::Bind<&PerlSyntaxTestHandlers::Replace>(&handlers);
+  std::string merged = "stale";
+  EXPECT_THROW(component.Merge(merged), std::runtime_error);
+  EXPECT_EQ(merged, "");
+}
+
+TEST(PerlSyntax, ManyNamedGroups) {
+  std::string expression;
+  for (int i = 0; i < 10000; ++i) expression += "(?<n" + std::to_string(i) + ">a)?";
+  RegularExpression component(nullptr);
+  component.SetPerlSyntax(true);
+  component.SetExpression(expression.c_str());
+  const std::vector<std::string> names = component.GroupNames();
+  ASSERT_EQ(names.size(), 10001u);
+  EXPECT_EQ(names[10000], "n9999");
+  EXPECT_EQ(component.GroupIndex("n4321"), 4322);
 }
 
 class PerlFileOperations : public testing::Test, protected TempTree {
