@@ -200,11 +200,12 @@ class RegularExpressionCustom : public TComponent {
 
   // --- File operations over the files FilesToMatch names (a path whose last
   // element may hold `*` and `?`), below it too with DirectoryRecursion. Each
-  // call compiles Expression afresh in the engine's normal syntax (its Perl
-  // syntax with PerlSyntax), honouring only CaseInsensitive of ExpressionOptions, and holds
-  // FileOperationLock while it walks. Both return 0 without an event or the lock when Expression or
-  // FilesToMatch is empty or the expression does not compile. Returns the number of matches in all
-  // files; raises OnGreppingFiles per match.
+  // call compiles Expression afresh in the engine's normal syntax, honouring
+  // only CaseInsensitive of ExpressionOptions, and holds FileOperationLock
+  // while it walks. Both return 0 without an event or the lock when
+  // Expression or FilesToMatch is empty or the expression does not compile.
+  // With PerlSyntax they compile in the engine's Perl syntax instead.
+  // Returns the number of matches in all files; raises OnGreppingFiles per match.
   unsigned GrepFiles();
   // Returns the number of files holding a match; raises OnFindFiles per file.
   unsigned FindFiles();
