@@ -46,6 +46,8 @@ struct ReplaceCase {
   std::vector<std::string> presets;  // the replacement each event arrived with
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
 class ReplaceTest : public testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(ReplaceTest, WritesTheHandlersReplacement) {

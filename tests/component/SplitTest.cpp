@@ -20,6 +20,8 @@ struct SplitCase {
   std::vector<Custom::Matches> matches = {};  // added to MatchDefault
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTest, GivesTheTextsAroundTheMatches) {
