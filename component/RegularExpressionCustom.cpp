@@ -8,6 +8,7 @@
 
 #include <RegexComponent/FlagWords.h>
 #include <RegexComponent/internal/EngineFlags.h>
+#include <RegexComponent/internal/Escape.h>
 #include <RegexComponent/internal/FileWalk.h>
 #include <RegexComponent/internal/LineCounter.h>
 
@@ -324,7 +325,7 @@ bool RegularExpressionCustom::ParseExpression() {
 // Compiles FExpression and records the outcome. Returns true on success.
 bool RegularExpressionCustom::CompileExpression() {
   const unsigned syntax = GetFlagOptions();
-  const EngineExpression engine = TranslateSyntax(FExpression, syntax);
+  const EngineExpression engine = TranslateSyntax(FExpression, syntax, FPerlSyntax);
   FCompiledExpression.imbue(FLocale);
   ++compileCount_;
   FCompileErrorOffset = -1;
@@ -339,7 +340,7 @@ bool RegularExpressionCustom::CompileExpression() {
     FCompileStatus = static_cast<unsigned>(e.code());
     const std::ptrdiff_t at = std::max<std::ptrdiff_t>(e.position(), 0);
     FCompileErrorOffset = static_cast<std::ptrdiff_t>(
-        CallerOffset(FExpression, syntax, static_cast<std::size_t>(at)));
+        CallerOffset(FExpression, syntax, FPerlSyntax, static_cast<std::size_t>(at)));
   }
   FExpressionParsed = true;
   return FCompileStatus == 0;
@@ -354,6 +355,11 @@ std::string RegularExpressionCustom::GetExpressionError() const {
 
 std::ptrdiff_t RegularExpressionCustom::GetExpressionErrorOffset() const {
   return FExpressionParsed && FCompileStatus != 0 ? FCompileErrorOffset : -1;
+}
+
+std::string RegularExpressionCustom::Escape(const std::string& text, OptionSet options,
+                                            bool perlSyntax) {
+  return EscapeForSyntax(text, FlagWord(options, kOptionFlags), perlSyntax);
 }
 
 void RegularExpressionCustom::SetExpressionLocale(const std::locale& locale) { FLocale = locale; }
@@ -380,7 +386,7 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
   FMatchResults = std::make_unique<StoredMatch>(StoredMatch{FStringToMatch, MatchResults()});
   const char* begin = FMatchResults->subject->data();
   const char* end = begin + FMatchResults->subject->size();
-  boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   if (!anywhere) flags |= boost::regex_constants::match_continuous;
   const MatchResults& m = FMatchResults->results;
   if (!boost::regex_search(begin, end, FMatchResults->results, FCompiledExpression, flags)) {
@@ -417,7 +423,8 @@ CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
 unsigned RegularExpressionCustom::Grep() {
   if (FStringToMatch->empty()) return 0;
   if (ParseExpression()) return 0;
-  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  const boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   // The walk holds its own references to the text and the compiled program:
   // a handler may assign StringToMatch or Expression and run other operations
   // on this component while the engine is still walking.
@@ -460,10 +467,14 @@ void RegularExpressionCustom::Format(std::string& result) const {
 
 void RegularExpressionCustom::Merge(std::string& result) {
   result.clear();
+  if (OnReplacing) {
+    MergeWithHandler(result);
+    return;
+  }
   if (FFormatString.empty() || FStringToMatch->empty()) return;
   if (ParseExpression()) return;
   boost::regex_constants::match_flag_type flags =
-      TranslateMatchFlags(GetMatchFlags()) | boost::regex_constants::format_all;
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax) | boost::regex_constants::format_all;
   if (!FMergeCopy) flags |= boost::regex_constants::format_no_copy;
   const Subject subject = FStringToMatch;
   std::string text;
@@ -482,11 +493,12 @@ template <typename Walk>
 unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   if (FExpression.empty() || FFilesToMatch.empty()) return 0;
   const EngineExpression engine =
-      TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionFlags));
+      TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionFlags), FPerlSyntax);
   const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
   if (expression.status() != 0) return 0;
   FFileExpressionResult = static_cast<int>(expression.mark_count());
-  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  const boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   FileOperationScope scope(this);
   return walk(FFilesToMatch, FDirectoryRecursion, expression, flags);
 }

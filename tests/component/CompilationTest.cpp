@@ -153,6 +153,15 @@ INSTANTIATE_TEST_SUITE_P(Compilation, ErrorOffset,
                                          // \(ab\)\{3,1\} is compiled as (ab){3,1}.
                                          ErrorOffsetCase{"\\(ab\\)\\{3,1\\}", Basic(), 10}));
 
+TEST(Compilation, ErrorOffsetUnderPerlSyntaxIsTheEnginesOwn) {
+  // Perl expressions reach the engine unrewritten: nothing to map back.
+  Custom component(nullptr);
+  component.SetPerlSyntax(true);
+  component.SetExpression("ab(?<n>c{2,1}");
+  component.ParseExpression();
+  EXPECT_EQ(component.GetExpressionErrorOffset(), 11) << component.GetExpressionError();
+}
+
 TEST(Compilation, ErrorOffsetFollowsTheExpression) {
   Custom component(nullptr);
   component.SetExpression("ab)");

@@ -308,6 +308,19 @@ INSTANTIATE_TEST_SUITE_P(
                          "a(",
                          "  ^"}));
 
+TEST(Rxc, FileOperationsAreCheckedInTheSyntaxTheyCompile) {
+  // Under PerlSyntax the file operations compile Perl, where a lookahead is
+  // fine: rxc must not refuse what GrepFiles would run.
+  TempTree tree;
+  tree.Write("f.txt", "ab\n");
+  tree.Write("perl.form", "object R: RegularExpression\n  PerlSyntax = True\nend\n");
+  const RxcResult run =
+      RunRxc({"grepfiles", "--form", "perl.form", "-e", "a(?=b)", "f.txt"}, "", tree.At(""));
+  EXPECT_EQ(run.out, "f.txt:1:ab\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+}
+
 TEST(Rxc, CompileErrorOffsetIsInTheJsonSummary) {
   const RxcResult run = RunRxc({"search", "-e", "ab)", "-t", "x", "--json"});
   EXPECT_NE(run.out.find(R"("expressionErrorOffset":2})"), std::string::npos) << run.out;

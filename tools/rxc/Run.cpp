@@ -167,6 +167,7 @@ std::optional<CompileFailure> CompileError(Operation op, RegularExpressionCustom
     // The file operations compile the expression with options of their own.
     probe.SetExpression(component.GetExpression());
     probe.SetOptions(component.FileOperationOptions());
+    probe.SetPerlSyntax(component.PerlSyntax());
     compiled = &probe;
   }
   if (!compiled->ParseExpression()) return std::nullopt;
