@@ -28,6 +28,8 @@ const std::vector<Framework::PropertyInfo>& RegularExpression::PublishedProperti
       EventProperty<GreppingFilesEvent, &Custom::OnGreppingFiles>("OnGreppingFiles",
                                                                   "GreppingFilesEvent"),
       EventProperty<FindFilesEvent, &Custom::OnFindFiles>("OnFindFiles", "FindFilesEvent"),
+      // Additions to the classic set, after it.
+      EventProperty<FileErrorEvent, &Custom::OnFileError>("OnFileError", "FileErrorEvent"),
   });
   return properties;
 }
