@@ -123,9 +123,8 @@ class FileReader {
     FileBuffer& buffer = WritableBuffer();
     // One byte beyond the reported size lets the read that meets the end
     // find room without growing the buffer.
-    const std::size_t wanted =
-        std::min(std::max(static_cast<std::size_t>(reportedSize) + 1, kSmallestBuffer),
-                 maxBytes_ + 1);
+    const std::size_t wanted = std::min(
+        std::max(static_cast<std::size_t>(reportedSize) + 1, kSmallestBuffer), maxBytes_ + 1);
     if (!buffer.Reserve(wanted)) {
       error = NoMemory(wanted);
       return FileText();
@@ -163,8 +162,8 @@ class FileReader {
       error = TooLarge();
       return false;
     }
-    const std::size_t grown = buffer.capacity() > maxBytes_ / 2 ? maxBytes_ + 1
-                                                                : buffer.capacity() * 2;
+    const std::size_t grown =
+        buffer.capacity() > maxBytes_ / 2 ? maxBytes_ + 1 : buffer.capacity() * 2;
     if (!buffer.Grow(grown)) {
       error = NoMemory(grown);
       return false;
@@ -252,8 +251,7 @@ class TreeWalker {
   // final '/', "." for the current directory.
   static std::string DirectoryName(const std::string& prefix) {
     if (prefix.empty()) return ".";
-    return prefix.size() > 1 && prefix.back() == '/' ? prefix.substr(0, prefix.size() - 1)
-                                                     : prefix;
+    return prefix.size() > 1 && prefix.back() == '/' ? prefix.substr(0, prefix.size() - 1) : prefix;
   }
 
   Descriptor OpenStart() const {
@@ -417,19 +415,19 @@ class TreeWalker {
       Pop();
       return;
     }
-    Descriptor parent(
-        ::openat(levels_[child].fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor parent(::openat(levels_[child].fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info;
-    if (parent.IsOpen() && ::fstat(parent.get(), &info) == 0 &&
-        IdentityOf(info) == levels_[child - 1].identity) {
-      Pop();
+    const bool same = parent.IsOpen() && ::fstat(parent.get(), &info) == 0 &&
+                      IdentityOf(info) == levels_[child - 1].identity;
+    Pop();
+    if (same) {
       levels_.back().fd = std::move(parent);
       firstOpen_ = levels_.size() - 1;
-      return;
+    } else {
+      // The child was moved elsewhere: find the parent again from the top.
+      parent.Reset();
+      Reenter();
     }
-    // The child was moved elsewhere: find the parent again from the top.
-    Pop();
-    Reenter();
   }
 
   // Opens the deepest level again by its names from the starting directory,

@@ -504,13 +504,12 @@ unsigned RegularExpressionCustom::GrepFiles() {
   return RunFileOperation([](const std::string& spec, const boost::regex& expression,
                              boost::regex_constants::match_flag_type flags,
                              const FileWalkSettings& settings) {
-    return GrepFileTree(spec, expression, flags, settings,
-                        [](const std::string& file, const MatchResults& match,
-                           const FileText& text) {
-                          const ScopedAssign<const FileText*> current(CurrentPointer->FCurrentFile,
-                                                                      &text);
-                          return GrepFilesCallback(file.c_str(), match, text.bytes.data());
-                        });
+    return GrepFileTree(
+        spec, expression, flags, settings,
+        [](const std::string& file, const MatchResults& match, const FileText& text) {
+          const ScopedAssign<const FileText*> current(CurrentPointer->FCurrentFile, &text);
+          return GrepFilesCallback(file.c_str(), match, text.bytes.data());
+        });
   });
 }
 
@@ -518,12 +517,11 @@ unsigned RegularExpressionCustom::FindFiles() {
   return RunFileOperation([](const std::string& spec, const boost::regex& expression,
                              boost::regex_constants::match_flag_type flags,
                              const FileWalkSettings& settings) {
-    return FindFileTree(spec, expression, flags, settings,
-                        [](const std::string& file, const FileText& text) {
-                          const ScopedAssign<const FileText*> current(CurrentPointer->FCurrentFile,
-                                                                      &text);
-                          return FindFilesCallback(file.c_str());
-                        });
+    return FindFileTree(
+        spec, expression, flags, settings, [](const std::string& file, const FileText& text) {
+          const ScopedAssign<const FileText*> current(CurrentPointer->FCurrentFile, &text);
+          return FindFilesCallback(file.c_str());
+        });
   });
 }
 

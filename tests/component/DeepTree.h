@@ -36,7 +36,7 @@ class DescriptorLimit {
 // It works through descriptors, as the names soon pass PATH_MAX. Returns the
 // names a walk of "<top>/*.txt" reports, relative to the root, in walk order.
 inline std::vector<std::string> MakeChain(const TempTree& tree, const std::string& top, int levels,
-                                   const std::set<int>& filesAt) {
+                                          const std::set<int>& filesAt) {
   tree.MakeDirectory(top);
   std::vector<std::string> names;
   std::string prefix = top + "/";
@@ -49,9 +49,8 @@ inline std::vector<std::string> MakeChain(const TempTree& tree, const std::strin
       names.push_back(prefix + "hit.txt");
     }
     if (depth == levels) break;
-    const int next = ::mkdirat(fd, "d", 0755) == 0
-                         ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                         : -1;
+    const int next =
+        ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     ::close(fd);
     fd = next;
     prefix += "d/";

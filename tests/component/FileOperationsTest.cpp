@@ -34,10 +34,10 @@ struct FileEvents {
   std::vector<Hit> hits;
   std::vector<std::string> found;
   std::vector<Error> errors;
-  std::vector<std::string> texts;  // CurrentFileText() in each file event, in order
+  std::vector<std::string> texts;       // CurrentFileText() in each file event, in order
   bool errorsOutsideFileEvents = true;  // CurrentFileText() was empty in every OnFileError
-  unsigned stopAtEvent = 0;    // 1-based event that clears bcontinue; 0 for none
-  bool routedToSender = true;  // CurrentPointer was the Sender in every event
+  unsigned stopAtEvent = 0;             // 1-based event that clears bcontinue; 0 for none
+  bool routedToSender = true;           // CurrentPointer was the Sender in every event
   std::function<void(RegularExpressionCustom&, CPPUnsignedArray&)> inside;
 
   void OnGrep(TObject* sender, AnsiString file, const CPPStringArray& parts,
@@ -58,8 +58,9 @@ struct FileEvents {
   }
   void OnError(TObject* sender, AnsiString file, AnsiString error) {
     routedToSender = routedToSender && sender == RegularExpressionCustom::CurrentPointer;
-    errorsOutsideFileEvents = errorsOutsideFileEvents &&
-                              static_cast<RegularExpressionCustom*>(sender)->CurrentFileText().empty();
+    errorsOutsideFileEvents =
+        errorsOutsideFileEvents &&
+        static_cast<RegularExpressionCustom*>(sender)->CurrentFileText().empty();
     errors.push_back({file.c_str(), error.c_str()});
   }
   void Attach(RegularExpressionCustom& component) {

@@ -24,8 +24,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/TempTree.h"
-#include "tests/component/DeepTree.h"
 #include "tests/Unprivileged.h"
+#include "tests/component/DeepTree.h"
 
 // A file that reports terabytes tests the walk's answer to a failed
 // allocation: the sanitizers' allocators must then return null, as glibc's
@@ -249,10 +249,9 @@ TEST_F(FileWalkTest, NoMatchCallsNoHandlerAndEmptyHandlersStillCount) {
   Write("c/1.txt", "x x x");
   Write("c/2.txt", "x");
   bool called = false;
-  EXPECT_EQ(GrepFileTree(At("c/*.txt"), regex("y"), flags::match_default, Settings(true),
-                         [&](const std::string&, const Match&, const FileText&) {
-                           return called = true;
-                         }),
+  EXPECT_EQ(GrepFileTree(
+                At("c/*.txt"), regex("y"), flags::match_default, Settings(true),
+                [&](const std::string&, const Match&, const FileText&) { return called = true; }),
             0u);
   EXPECT_EQ(FindFileTree(At("c/*.txt"), regex("y"), flags::match_default, Settings(true),
                          [&](const std::string&, const FileText&) { return called = true; }),
@@ -332,7 +331,8 @@ TEST_F(FileWalkTest, EmptyFilesHoldNoMatchEvenForAnEmptyPattern) {
 TEST_F(FileWalkTest, ReadsFilesToTheirEndWhateverSizeTheyReport) {
   constexpr std::size_t kPages = 400;
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  void* const region = ::mmap(nullptr, kPages * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* const region =
+      ::mmap(nullptr, kPages * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(region, MAP_FAILED);
   for (std::size_t i = 0; i < kPages; i += 2) {
     ASSERT_EQ(::mprotect(static_cast<char*>(region) + i * page, page, PROT_READ), 0);
@@ -418,13 +418,13 @@ TEST_F(FileWalkTest, PrefilterSeesEveryFileAndKeepsTheEngineOffTheFilesItRejects
         return c.prefilter(text);
       };
     }
-    EXPECT_EQ(GrepFileTree(At("pf/*.txt"), regex("needle"), flags::match_default, settings,
-                           nullptr),
-              c.matches)
+    EXPECT_EQ(
+        GrepFileTree(At("pf/*.txt"), regex("needle"), flags::match_default, settings, nullptr),
+        c.matches)
         << c.what;
-    EXPECT_EQ(FindFileTree(At("pf/*.txt"), regex("needle"), flags::match_default, settings,
-                           nullptr),
-              c.files)
+    EXPECT_EQ(
+        FindFileTree(At("pf/*.txt"), regex("needle"), flags::match_default, settings, nullptr),
+        c.files)
         << c.what;
     const std::vector<std::string> twice = {"needle one", "hay", "needle two needle",
                                             "needle one", "hay", "needle two needle"};
@@ -497,20 +497,27 @@ TEST_F(FileWalkTest, SkipsAndReportsWhatItCannotSearchAndGoesOn) {
     std::vector<Skip> skipped;
   } cases[] = {
       {"missing", [] {}, kDefaultMaxFileBytes, {}, {{"missing", "No such file or directory"}}},
-      {"notdir", [this] { Write("notdir", "x"); }, kDefaultMaxFileBytes, {},
+      {"notdir",
+       [this] { Write("notdir", "x"); },
+       kDefaultMaxFileBytes,
+       {},
        {{"notdir", "Not a directory"}}},
       {"ioerror",
        [this] {
          Write("ioerror/b.txt", "x");
          Symlink("/proc/self/mem", "ioerror/a.txt");  // reading address 0 fails
        },
-       kDefaultMaxFileBytes, {"ioerror/b.txt"}, {{"ioerror/a.txt", "Input/output error"}}},
+       kDefaultMaxFileBytes,
+       {"ioerror/b.txt"},
+       {{"ioerror/a.txt", "Input/output error"}}},
       {"limit",
        [this] {
          Write("limit/big.txt", std::string(17, 'x'));
          Write("limit/fits.txt", std::string(16, 'x'));
        },
-       16, {"limit/fits.txt"}, {{"limit/big.txt", "larger than the limit of 16 bytes"}}},
+       16,
+       {"limit/fits.txt"},
+       {{"limit/big.txt", "larger than the limit of 16 bytes"}}},
       // Reports a size of 0 and delivers more than the limit.
       {"grows",
        [this] {
@@ -518,7 +525,9 @@ TEST_F(FileWalkTest, SkipsAndReportsWhatItCannotSearchAndGoesOn) {
          Symlink("/proc/self/maps", "grows/maps.txt");
          Write("grows/sub/z.txt", "x");
        },
-       100, {"grows/sub/z.txt"}, {{"grows/maps.txt", "larger than the limit of 100 bytes"}}},
+       100,
+       {"grows/sub/z.txt"},
+       {{"grows/maps.txt", "larger than the limit of 100 bytes"}}},
   };
   for (const auto& c : cases) {
     c.make();
@@ -582,8 +591,8 @@ TEST_F(FileWalkTest, AMatchBeyondTheLargestOffsetEndsItsFileWithAReport) {
                        offsets.push_back(m[0].first - text.bytes.data());
                        return true;
                      });
-    const std::string context = std::string(c.expression) + " within " +
-                                std::to_string(c.maxMatchOffset);
+    const std::string context =
+        std::string(c.expression) + " within " + std::to_string(c.maxMatchOffset);
     EXPECT_EQ(offsets, c.handedOver) << context;
     EXPECT_EQ(found, c.handedOver.size()) << context;
     ExpectSkipped(c.skipped, context);
@@ -629,12 +638,13 @@ TEST_F(FileWalkTest, WalksAnyDepthWithABoundedNumberOfDescriptors) {
     unsigned found = 0;
     {
       const DescriptorLimit limit(256);
-      found = FindFileTree(memory.At(top + "/*.txt"), regex("needle"), flags::match_default,
-                           Recording(Settings(true)), [&](const std::string& file, const FileText&) {
-                             names.push_back(memory.Relative(file));
-                             mostOpened = std::max(mostOpened, OpenDescriptorCount() - before);
-                             return true;
-                           });
+      found =
+          FindFileTree(memory.At(top + "/*.txt"), regex("needle"), flags::match_default,
+                       Recording(Settings(true)), [&](const std::string& file, const FileText&) {
+                         names.push_back(memory.Relative(file));
+                         mostOpened = std::max(mostOpened, OpenDescriptorCount() - before);
+                         return true;
+                       });
     }
     EXPECT_EQ(found, expected.size()) << levels << " levels";
     EXPECT_EQ(names, expected) << levels << " levels";
@@ -654,9 +664,8 @@ TEST_F(FileWalkTest, ADirectoryReplacedAfterItsParentWasListedIsNotEntered) {
   } cases[] = {
       {"by a link to a directory outside",
        [this](const std::string& dir) { Symlink(At("outside"), dir + "/sub"); }},
-      {"by a link to a file", [this](const std::string& dir) {
-         Symlink(At("outside/secret.txt"), dir + "/sub");
-       }},
+      {"by a link to a file",
+       [this](const std::string& dir) { Symlink(At("outside/secret.txt"), dir + "/sub"); }},
       {"by a file", [this](const std::string& dir) { Write(dir + "/sub", "x"); }},
   };
   int round = 0;
@@ -705,9 +714,8 @@ TEST_F(FileWalkTest, ClimbsBackIntoTheRightDirectoryWhenTheTreeMovesUnderIt) {
   for (const auto& c : cases) {
     fs::remove_all(path());
     fs::create_directory(path());
-    for (const char* file :
-         {"r/a/b/c/c.txt", "r/a/b/c/d/d.txt", "r/a/b/c/d/e/e.txt", "r/a/b/c/x/x.txt",
-          "r/a/b/y/y.txt"}) {
+    for (const char* file : {"r/a/b/c/c.txt", "r/a/b/c/d/d.txt", "r/a/b/c/d/e/e.txt",
+                             "r/a/b/c/x/x.txt", "r/a/b/y/y.txt"}) {
       Write(file, "x");
     }
     FileWalkSettings settings = Recording(Settings(true));
@@ -742,11 +750,10 @@ TEST_F(FileWalkTest, HandlerExceptionPropagatesWithEverythingReleased) {
                HandlerFailure);
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 
-  EXPECT_THROW(FindFileTree(At("x/*.txt"), regex("hit"), flags::match_default, Settings(false),
-                            [](const std::string&, const FileText&) -> bool {
-                              throw HandlerFailure();
-                            }),
-               HandlerFailure);
+  EXPECT_THROW(
+      FindFileTree(At("x/*.txt"), regex("hit"), flags::match_default, Settings(false),
+                   [](const std::string&, const FileText&) -> bool { throw HandlerFailure(); }),
+      HandlerFailure);
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 
   // A failed allocation of the handler's own is not the file's fault.
@@ -768,12 +775,12 @@ TEST_F(FileWalkTest, EngineExceptionPropagatesWithEverythingReleased) {
   Write("cx/a.txt", std::string(30, 'a'));
   const int descriptorsBefore = OpenDescriptorCount();
   const regex tooComplex("(a+)+b");
-  EXPECT_THROW(GrepFileTree(At("cx/*.txt"), tooComplex, flags::match_default, Settings(false),
-                            nullptr),
-               std::runtime_error);
-  EXPECT_THROW(FindFileTree(At("cx/*.txt"), tooComplex, flags::match_default, Settings(false),
-                            nullptr),
-               std::runtime_error);
+  EXPECT_THROW(
+      GrepFileTree(At("cx/*.txt"), tooComplex, flags::match_default, Settings(false), nullptr),
+      std::runtime_error);
+  EXPECT_THROW(
+      FindFileTree(At("cx/*.txt"), tooComplex, flags::match_default, Settings(false), nullptr),
+      std::runtime_error);
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
   EXPECT_EQ(
       GrepFileTree(At("cx/*.txt"), regex("a+"), flags::match_default, Settings(false), nullptr),

@@ -411,11 +411,11 @@ TEST_F(HostileTreeTest, FifosDanglingLinksAndLinkLoopsAreSkipped) {
   EXPECT_EQ(RelativeFiles(), (std::vector<std::string>{"t/real.txt", "t/sub/deep.txt"}));
   // The links that lead nowhere were meant to be read: they are reported. The
   // FIFO and the link to a directory are not files to search.
-  EXPECT_EQ(RelativeErrors(2), (std::vector<std::pair<std::string, std::string>>{
-                                   {"t/dangling.txt", "No"},
-                                   {"t/ping.txt", "To"},
-                                   {"t/pong.txt", "To"},
-                                   {"t/self.txt", "To"}}));
+  EXPECT_EQ(RelativeErrors(2),
+            (std::vector<std::pair<std::string, std::string>>{{"t/dangling.txt", "No"},
+                                                              {"t/ping.txt", "To"},
+                                                              {"t/pong.txt", "To"},
+                                                              {"t/self.txt", "To"}}));
   EXPECT_EQ(component.SkippedFiles(), 4u);
   recorder.files.clear();
   EXPECT_EQ(WithinSeconds([this] { return component.FindFiles(); }), 2u);
@@ -438,9 +438,9 @@ TEST_F(HostileTreeTest, UnreadableFilesAreSkipped) {
   }
   EXPECT_EQ(found, 1u);
   EXPECT_EQ(RelativeFiles(), std::vector<std::string>{"u/open.txt"});
-  EXPECT_EQ(RelativeErrors(17), (std::vector<std::pair<std::string, std::string>>{
-                                    {"u/closed.txt", "Permission denied"},
-                                    {"u/shut", "Permission denied"}}));
+  EXPECT_EQ(RelativeErrors(17),
+            (std::vector<std::pair<std::string, std::string>>{{"u/closed.txt", "Permission denied"},
+                                                              {"u/shut", "Permission denied"}}));
   EXPECT_EQ(component.SkippedFiles(), 2u);
   ExpectFileOperationsUsable();
 }
@@ -477,8 +477,9 @@ TEST_F(HostileTreeTest, OneHugeFileIsReportedAndTheWalkGoesOn) {
   component.SetFilesToMatch(At("h/*.txt").c_str());
   EXPECT_EQ(component.GrepFiles(), 1u);
   EXPECT_EQ(RelativeFiles(), std::vector<std::string>{"h/b.txt"});
-  EXPECT_EQ(RelativeErrors(21), (std::vector<std::pair<std::string, std::string>>{
-                                    {"h/a.txt", "larger than the limit"}}));
+  EXPECT_EQ(
+      RelativeErrors(21),
+      (std::vector<std::pair<std::string, std::string>>{{"h/a.txt", "larger than the limit"}}));
   EXPECT_EQ(component.FindFiles(), 1u);
   ExpectFileOperationsUsable();
 }
@@ -493,8 +494,9 @@ TEST_F(HostileTreeTest, FileDeletedMidWalkIsSkipped) {
   };
   EXPECT_EQ(component.GrepFiles(), 2u);
   EXPECT_EQ(RelativeFiles(), (std::vector<std::string>{"v/a.txt", "v/c.txt"}));
-  EXPECT_EQ(RelativeErrors(25), (std::vector<std::pair<std::string, std::string>>{
-                                    {"v/b.txt", "No such file or directory"}}));
+  EXPECT_EQ(
+      RelativeErrors(25),
+      (std::vector<std::pair<std::string, std::string>>{{"v/b.txt", "No such file or directory"}}));
 
   Write("v/b.txt", "key=1");
   recorder.files.clear();

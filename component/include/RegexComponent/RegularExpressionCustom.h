@@ -38,8 +38,7 @@ using GreppingFilesEvent =
                             CPPUnsignedArray Positions, bool& bcontinue)>;
 using FindFilesEvent = Framework::Closure<void(TObject* Sender, AnsiString file, bool& bcontinue)>;
 // Names a file or directory that a file operation skipped, and says why.
-using FileErrorEvent =
-    Framework::Closure<void(TObject* Sender, AnsiString file, AnsiString error)>;
+using FileErrorEvent = Framework::Closure<void(TObject* Sender, AnsiString file, AnsiString error)>;
 using GrepPredicate = Framework::Closure<bool(const MatchResults& match)>;
 
 struct FileText;

@@ -61,8 +61,8 @@ using FilePrefilter = std::function<bool(std::string_view fileText)>;
 // is skipped and reported in the same way.
 constexpr std::uint64_t kDefaultMaxFileBytes = std::uint64_t{16} << 30;
 
-// Directories held open at once, besides the starting one; deeper levels
-// are closed and opened again through ".." on the way back up.
+// Directories held open at once. Only the deepest levels of the walk stay
+// open; the others are closed and opened again through ".." on the way back.
 constexpr unsigned kDefaultOpenDirectories = 32;
 
 struct FileWalkSettings {
@@ -79,9 +79,10 @@ struct FileWalkSettings {
   // not handed over; its file is reported and the rest of it skipped. The
   // component passes the largest offset its 32-bit positions can carry.
   std::uint64_t maxMatchOffset = UINT64_MAX;
-  // At least 1. The walk keeps at most this many directories below the
-  // starting one open, plus the starting one, one file and, while a
-  // directory is being listed, one duplicate of its descriptor.
+  // The most directory descriptors open at once (values below 2 count as 2).
+  // Besides them the walk holds at most one more: a file being read, or the
+  // duplicate of a directory's descriptor while it is listed. None while a
+  // handler runs.
   unsigned openDirectories = kDefaultOpenDirectories;
   // Test seam: called with a subdirectory's reported name (ending in '/')
   // after its parent was listed and just before it is opened.
