@@ -521,6 +521,7 @@ struct ThrowingHandlers {
     throw HandlerFailure();
   }
   void OnFindFiles(TObject*, AnsiString, bool&) { throw HandlerFailure(); }
+  void OnFileError(TObject*, AnsiString, AnsiString) { throw HandlerFailure(); }
 };
 
 struct ThrowingEventCase {
@@ -540,6 +541,7 @@ TEST_P(ThrowingHandlerTest, ExceptionReachesTheCallerAndTheComponentStaysUsable)
   const ThrowingEventCase& c = GetParam();
   Write("h/a.txt", "key=1 key=2");
   Write("h/b.txt", "key=3");
+  Symlink("nowhere", "h/dangling.txt");  // raises OnFileError after the matches
   Custom component(nullptr);
   component.SetExpression("key=[0-9]");
   component.SetStringToMatch("key=1 key=2");
@@ -604,7 +606,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 FindFilesEvent::Bind<&ThrowingHandlers::OnFindFiles>(&h);
                           },
                           [](Custom& r) { r.OnFindFiles = FindFilesEvent(); },
-                          [](Custom& r) { return r.FindFiles(); }, 2, ""}),
+                          [](Custom& r) { return r.FindFiles(); }, 2, ""},
+        ThrowingEventCase{"OnFileError",
+                          [](Custom& r, ThrowingHandlers& h) {
+                            r.OnFileError =
+                                FileErrorEvent::Bind<&ThrowingHandlers::OnFileError>(&h);
+                          },
+                          [](Custom& r) { r.OnFileError = FileErrorEvent(); },
+                          [](Custom& r) { return r.GrepFiles(); }, 3, ""}),
     [](const testing::TestParamInfo<ThrowingEventCase>& info) {
       return std::string(info.param.name);
     });
