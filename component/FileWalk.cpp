@@ -146,7 +146,7 @@ class FileReader {
 
  private:
   // Files that report no size (those under /proc) start with this much.
-  static constexpr std::size_t kSmallestBuffer = 64 * 1024;
+  static constexpr std::size_t kSmallestBuffer = std::size_t{64} * 1024;
 
   // The buffer to read the next file into: the last one, unless a holder of
   // an earlier FileText still reads it.

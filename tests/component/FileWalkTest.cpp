@@ -29,8 +29,10 @@
 
 // A file that reports terabytes tests the walk's answer to a failed
 // allocation: the sanitizers' allocators must then return null, as glibc's
-// does, instead of ending the process.
+// does, instead of ending the process. The runtimes look these names up.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace RegexComponent {
