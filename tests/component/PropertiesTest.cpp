@@ -107,8 +107,7 @@ TEST(Properties, RegisteredClassesPublishTheirPropertiesInOrder) {
                                       "Expression", "FormatString", "DirectoryRecursion",
                                       "MergeCopy", "StringToMatch", "FilesToMatch", "OnMatching",
                                       "OnSearching", "OnGrepping", "OnGreppingFiles", "OnFindFiles",
-                                      // An addition, after the classic properties.
-                                      "OnFileError"}));
+                                      "PerlSyntax", "OnReplacing", "OnFileError"}));
   EXPECT_EQ(Names(RegularExpressionInterface::ClassInfo.publishedProperties()),
             (std::vector<std::string>{"Name", "Tag", "ExpressionOptions", "Expression"}));
   for (const auto& p : RegularExpression::ClassInfo.publishedProperties()) {
