@@ -226,9 +226,9 @@ class RegularExpressionCustom : public TComponent {
   // directories replaced by links during the walk (links to directories are
   // never followed below FilesToMatch's own directory part), files larger
   // than 16 GiB or for which no memory can be had, and, in GrepFiles, a file
-  // with a match that starts beyond 4 GiB - 2 bytes, which Positions cannot
-  // carry (the matches before it are reported). Depth and name length are
-  // not limited.
+  // with a match that starts beyond byte 4,294,967,294, the last position
+  // Positions can carry (0xFFFFFFFF means a group took no part); the matches
+  // before it are reported. Depth and name length are not limited.
 
   // Additions to the classic surface:
   // The number of files and directories that the last GrepFiles or FindFiles
