@@ -1,6 +1,7 @@
 #include <RegexComponent/RegularExpressionCustom.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <mutex>
@@ -192,6 +193,24 @@ class ScopedAssign {
   T& target_;
   T saved_;
 };
+
+// Copies `source` into `target` when the guard goes, on every way out.
+template <typename T>
+class AssignOnExit {
+ public:
+  AssignOnExit(T& target, const T& source) : target_(target), source_(source) {}
+  ~AssignOnExit() { target_ = source_; }
+  AssignOnExit(const AssignOnExit&) = delete;
+  AssignOnExit& operator=(const AssignOnExit&) = delete;
+
+ private:
+  T& target_;
+  const T& source_;
+};
+
+// The largest offset a position of OnGreppingFiles can carry: 0xFFFFFFFF
+// stands for a sub-expression that took no part.
+constexpr std::uint64_t kLargestPosition = 0xFFFFFFFEu;
 
 // Holds FileOperationLock and names the running component in CurrentPointer
 // for the life of a file walk. A walk started from a handler of another walk
@@ -491,6 +510,10 @@ RegularExpressionCustom::OptionSet RegularExpressionCustom::FileOperationOptions
 
 template <typename Walk>
 unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
+  // Counted for this call alone and stored on every way out, so that a
+  // nested file operation of a handler does not add to it.
+  unsigned skipped = 0;
+  const AssignOnExit<unsigned> storeSkipped(FSkippedFiles, skipped);
   if (FExpression.empty() || FFilesToMatch.empty()) return 0;
   const EngineExpression engine =
       TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionFlags), FPerlSyntax);
@@ -499,28 +522,44 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   FFileExpressionResult = static_cast<int>(expression.mark_count());
   const boost::regex_constants::match_flag_type flags =
       TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
+  FileWalkSettings settings;
+  settings.recursive = FDirectoryRecursion;
+  settings.maxMatchOffset = kLargestPosition;
+  settings.onError = [this, &skipped](const std::string& file, const std::string& error) {
+    ++skipped;
+    if (OnFileError) OnFileError(this, file.c_str(), error.c_str());
+  };
   FileOperationScope scope(this);
-  return walk(FFilesToMatch, FDirectoryRecursion, expression, flags);
+  return walk(FFilesToMatch, expression, flags, settings);
 }
 
 unsigned RegularExpressionCustom::GrepFiles() {
-  return RunFileOperation([](const std::string& spec, bool recursive,
-                             const boost::regex& expression,
-                             boost::regex_constants::match_flag_type flags) {
-    return GrepFileTree(spec, recursive, expression, flags,
-                        [](const std::string& file, const MatchResults& match, const char* begin) {
-                          return GrepFilesCallback(file.c_str(), match, begin);
-                        });
+  return RunFileOperation([](const std::string& spec, const boost::regex& expression,
+                             boost::regex_constants::match_flag_type flags,
+                             const FileWalkSettings& settings) {
+    return GrepFileTree(
+        spec, expression, flags, settings,
+        [](const std::string& file, const MatchResults& match, const FileText& text) {
+          const ScopedAssign<const FileText*> current(CurrentPointer->FCurrentFile, &text);
+          return GrepFilesCallback(file.c_str(), match, text.bytes.data());
+        });
   });
 }
 
 unsigned RegularExpressionCustom::FindFiles() {
-  return RunFileOperation([](const std::string& spec, bool recursive,
-                             const boost::regex& expression,
-                             boost::regex_constants::match_flag_type flags) {
-    return FindFileTree(spec, recursive, expression, flags,
-                        [](const std::string& file) { return FindFilesCallback(file.c_str()); });
+  return RunFileOperation([](const std::string& spec, const boost::regex& expression,
+                             boost::regex_constants::match_flag_type flags,
+                             const FileWalkSettings& settings) {
+    return FindFileTree(
+        spec, expression, flags, settings, [](const std::string& file, const FileText& text) {
+          const ScopedAssign<const FileText*> current(CurrentPointer->FCurrentFile, &text);
+          return FindFilesCallback(file.c_str());
+        });
   });
+}
+
+std::string_view RegularExpressionCustom::CurrentFileText() const {
+  return FCurrentFile != nullptr ? FCurrentFile->bytes : std::string_view();
 }
 
 bool RegularExpressionCustom::GrepFilesCallback(const char* file, const MatchResults& match,
