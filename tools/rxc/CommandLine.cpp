@@ -19,7 +19,7 @@ constexpr OperationName kOperations[] = {
     {"format", Operation::Format},       {"merge", Operation::Merge},
     {"grepfiles", Operation::GrepFiles}, {"findfiles", Operation::FindFiles},
     {"palette", Operation::Palette},     {"resources", Operation::Resources},
-    {"form", Operation::Form},
+    {"form", Operation::Form},           {"designer", Operation::Designer},
 };
 
 unsigned ParseCount(const std::string& option, const std::string& value) {
@@ -28,6 +28,17 @@ unsigned ParseCount(const std::string& option, const std::string& value) {
   const unsigned long n = digits ? std::strtoul(value.c_str(), nullptr, 10) : 0;
   if (!digits || errno == ERANGE || n == 0 || n > 0xFFFFFFFFul) {
     throw UsageError(option + " takes a whole number from 1, not '" + value + "'");
+  }
+  return static_cast<unsigned>(n);
+}
+
+unsigned ParsePort(const std::string& value) {
+  const bool digits = !value.empty() && value.size() <= 5 &&
+                      value.find_first_not_of("0123456789") == std::string::npos;
+  const unsigned long n = digits ? std::strtoul(value.c_str(), nullptr, 10) : 0;
+  if (!digits || n > 65535) {
+    throw UsageError("--port takes a port number from 0 (any free port) to 65535, not '" + value +
+                     "'");
   }
   return static_cast<unsigned>(n);
 }
@@ -63,6 +74,8 @@ std::vector<OptionSpec> Options() {
       {"", "--json", false, flag(&CommandLine::json)},
       {"", "--stop-after", true,
        [](CommandLine& c, const std::string& v) { c.stopAfter = ParseCount("--stop-after", v); }},
+      {"", "--port", true,
+       [](CommandLine& c, const std::string& v) { c.port = ParsePort(v); }},
       {"-h", "--help", false, flag(&CommandLine::help)},
   };
 }
@@ -112,7 +125,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText() {
   return "usage: rxc OPERATION [OPTIONS]\n"
          "operations: match matchall search grep format merge grepfiles findfiles\n"
-         "            palette resources form\n"
+         "            palette resources form designer\n"
          "  -e, --expression TEXT   the expression\n"
          "  -t, --text TEXT         the subject text (default: --text-file, else standard input)\n"
          "      --text-file PATH    read the subject text from a file\n"
@@ -126,6 +139,7 @@ std::string UsageText() {
          "      --save-form PATH    save the properties to a form file\n"
          "      --stop-after N      stop a walk at the N-th event\n"
          "      --export DIR        resources: write the palette images as .bmp files\n"
+         "      --port N            designer: serve on 127.0.0.1 port N (default: a free one)\n"
          "      --json              one JSON object per event, then a summary object\n"
          "exit status: 0 found, 1 nothing found, 2 usage error, unreadable input or bad "
          "expression\n";

@@ -18,7 +18,8 @@ enum class Operation {
   FindFiles,
   Palette,
   Resources,
-  Form
+  Form,
+  Designer
 };
 
 // The command line was not understood; what() says why. Exit status 2.
@@ -47,6 +48,7 @@ struct CommandLine {
   bool json = false;
   bool help = false;
   unsigned stopAfter = 0;  // the event that stops a walk; 0 lets it run
+  unsigned port = 0;       // designer: the port to listen on; 0 lets the system choose
 };
 
 // Returns the command line of `args` (without the program name). Throws

@@ -323,6 +323,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
     if (line.operation == Operation::Palette) return ListPalette(line.json, out, err);
     if (line.operation == Operation::Resources) return ListResources(line, out, err);
+    if (line.operation == Operation::Designer) return RunDesigner(line, out, err);
     OutputStyle style;
     style.json = line.json;
     style.highlight = outIsTerminal && !line.json;
