@@ -501,9 +501,8 @@ Json DesignedComponent::MergeOutcome(EventLog& log) {
   }
   const std::size_t expected = log.FormatBytes() + (custom_.MergeCopy() ? log.TextSize() : 0);
   if (expected > limits_.maxOutputBytes) {
-    outcome["error"] = "not run: Merge would give about " + std::to_string(expected) +
-                       " bytes, more than the designer shows (" +
-                       std::to_string(limits_.maxOutputBytes) + ")";
+    outcome["error"] = "not run: Merge would give more than the designer shows (" +
+                       std::to_string(limits_.maxOutputBytes) + " bytes)";
     return outcome;
   }
   std::string text;

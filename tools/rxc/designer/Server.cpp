@@ -2,7 +2,9 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -116,6 +118,7 @@ struct DesignerServer::Impl {
   PageTable pages;
   httplib::Server http;
   std::thread thread;
+  std::atomic<bool> listenEnded{false};
   int port = 0;
   std::string host;    // the Host header the designer answers, "127.0.0.1:<port>"
   std::string origin;  // its page's origin, "http://127.0.0.1:<port>"
@@ -290,6 +293,13 @@ DesignerServer::DesignerServer(DesignerOptions options)
     return new httplib::ThreadPool(threads);
   };
   d.http.set_address_family(AF_INET);
+  // SO_REUSEADDR lets the designer restart on its port at once; httplib's
+  // default also sets SO_REUSEPORT, which would let a second server on the
+  // same port take a share of the page's requests.
+  d.http.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   d.http.set_payload_max_length(d.options.limits.maxBodyBytes);
   d.http.set_default_headers({
       {"Cache-Control", "no-store"},
@@ -349,7 +359,16 @@ int DesignerServer::Start() {
   }
   d.host = "127.0.0.1:" + std::to_string(d.port);
   d.origin = "http://" + d.host;
-  d.thread = std::thread([&d] { d.http.listen_after_bind(); });
+  d.listenEnded = false;
+  d.thread = std::thread([&d] {
+    d.http.listen_after_bind();
+    d.listenEnded = true;  // also when it fails at once: Start must not wait forever
+  });
+  // httplib's stop() does nothing until the accepting loop runs, so a Stop
+  // right after Start would wait for a connection that never comes.
+  while (!d.listenEnded && !d.http.is_running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return d.port;
 }
 

@@ -170,7 +170,7 @@ function showPalette(info) {
 // ---- Object inspector ------------------------------------------------------
 
 // Shows the component as the server answered. A field the person is typing
-// in keeps its element, text and caret unless the component is a new one.
+// in keeps its text and caret unless the component is a new one.
 function showState(state, fresh = false) {
   const active = document.activeElement;
   page.typing = !fresh && active && active.closest && active.closest('#properties') &&
@@ -182,8 +182,20 @@ function showState(state, fresh = false) {
   for (const tool of document.querySelectorAll('.tool')) {
     tool.setAttribute('aria-pressed', String(tool.dataset.class === state.class));
   }
+  // Redraw cell by cell, so that the field being typed in stays in place
+  // (an element taken out of the page loses the focus).
   const body = $('properties').tBodies[0];
-  body.replaceChildren(...state.properties.map(inspectorRow));
+  const rows = Array.from(body.rows);
+  const sameRows = !fresh && rows.length === state.properties.length &&
+    rows.every((row, i) => row.dataset.property === state.properties[i].name);
+  if (!sameRows) {
+    body.replaceChildren(...state.properties.map(inspectorRow));
+  } else {
+    state.properties.forEach((prop, i) => {
+      const cell = rows[i].cells[1];
+      if (!page.typing || !cell.contains(page.typing)) cell.replaceChildren(editorFor(prop));
+    });
+  }
   const hasSubject = publishes('StringToMatch');
   $('workbench').hidden = !hasSubject;
   $('interface-note').hidden = hasSubject;
@@ -230,7 +242,6 @@ function textEditor(prop) {
   input.type = 'text';
   input.name = prop.name;
   input.spellcheck = false;
-  if (page.typing && page.typing.name === prop.name) return page.typing;
   if (prop.name === 'StringToMatch') {
     input.value = shownText(prop.value).replace(/\n/g, '\u21b5');
     input.readOnly = true;
@@ -431,8 +442,9 @@ function showEvents(outcome) {
     }
     if (name === 'search') summary.push(`Search: ${result.found ? 'found' : 'no match'}`);
     if (name === 'grep') {
-      summary.push(`Grep: ${result.count} match${result.count === 1 ? '' : 'es'}` +
-                   (result.truncated ? ' (stopped: the designer lists the first ones only)' : ''));
+      summary.push(result.truncated
+        ? `Grep: stopped at match ${result.count}; the designer lists ${result.events.length}`
+        : `Grep: ${result.count} match${result.count === 1 ? '' : 'es'}`);
     }
     result.events.forEach((event, index) => rows.push(eventRow(event, index)));
   }
