@@ -8,10 +8,13 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-DEB_BUILD  := cmake g++ make libboost-regex-dev libgtest-dev
+DEB_BUILD  := cmake g++ make pkg-config libboost-regex-dev libgtest-dev libcpp-httplib-dev \
+              nlohmann-json3-dev
 DEB_LINT   := clang-format clang-tidy
+# The designer's page is tested in headless Chromium through Debian's Python.
+DEB_BROWSER := chromium chromium-driver python3-selenium
 
-.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean demo
+.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean demo designer
 
 all: build
 
@@ -35,10 +38,12 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	$(call ensure_debs,$(DEB_BROWSER))
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
+	$(call ensure_debs,$(DEB_BROWSER))
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DREGEXCOMPONENT_SANITIZE=address,undefined $(CMAKE_ARGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -103,3 +108,12 @@ demo: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS) --target rxc
 	RXC=$(BUILD)/tools/rxc/rxc examples/tour.sh
+
+# Builds rxc and starts the designer in a browser: open the address it prints
+# (http://127.0.0.1:PORT/); Ctrl-C stops it. DESIGNER_ARGS passes options,
+# e.g. DESIGNER_ARGS="--port 8080 --form examples/dates.form".
+DESIGNER_ARGS ?=
+designer: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target rxc
+	$(BUILD)/tools/rxc/rxc designer $(DESIGNER_ARGS)

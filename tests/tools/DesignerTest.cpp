@@ -74,7 +74,8 @@ class DesignerTest : public ::testing::Test {
     options_.packagePath = REGEXCOMPONENT_LIBRARY;
     options_.limits = SmallLimits();
     options_.clock = [this] {
-      return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(now_.load()));
+      return std::chrono::steady_clock::time_point(
+          std::chrono::steady_clock::duration(now_.load()));
     };
   }
 
@@ -297,23 +298,29 @@ std::vector<std::string> DefaultSyntaxWith(const std::string& element) {
 INSTANTIATE_TEST_SUITE_P(
     Designer, SetWriteTest,
     ::testing::Values(
-        SetWrite{"TickBasic", "ExpressionOptions", DefaultSyntaxWith("Basic"),
+        SetWrite{"TickBasic",
+                 "ExpressionOptions",
+                 DefaultSyntaxWith("Basic"),
                  {"CharacterClasses", "Intervals", "LimitedOperations", "BracesNotOperators",
                   "ParenthesesNotOperators", "BackReferences", "Basic"}},
-        SetWrite{"TickExtended", "ExpressionOptions", DefaultSyntaxWith("Extended"),
-                 {"CharacterClasses", "Intervals", "BackReferences", "Extended"}},
-        SetWrite{"UntickAGroupMember",
+        SetWrite{"TickExtended",
                  "ExpressionOptions",
-                 {"EscapeInCharacterSets", "CharacterClasses", "Intervals", "BackReferences",
-                  "Normal"},
-                 {"EscapeInCharacterSets", "CharacterClasses", "Intervals", "BackReferences",
-                  "Extended"}},
+                 DefaultSyntaxWith("Extended"),
+                 {"CharacterClasses", "Intervals", "BackReferences", "Extended"}},
+        SetWrite{
+            "UntickAGroupMember",
+            "ExpressionOptions",
+            {"EscapeInCharacterSets", "CharacterClasses", "Intervals", "BackReferences", "Normal"},
+            {"EscapeInCharacterSets", "CharacterClasses", "Intervals", "BackReferences",
+             "Extended"}},
         SetWrite{"UntickNormal",
                  "ExpressionOptions",
                  {"EscapeInCharacterSets", "CharacterClasses", "Intervals", "BackReferences",
                   "NoLocaleSpecificCollation"},
                  Json::array()},
-        SetWrite{"ElementNamesIgnoreCase", "ExpressionOptions", {"basic"},
+        SetWrite{"ElementNamesIgnoreCase",
+                 "ExpressionOptions",
+                 {"basic"},
                  {"CharacterClasses", "Intervals", "LimitedOperations", "BracesNotOperators",
                   "ParenthesesNotOperators", "BackReferences", "Basic"}},
         SetWrite{"UntickMatchDefault",
@@ -430,7 +437,8 @@ TEST_F(DesignerTest, LiveRunReportsEveryOperationWithItsEvents) {
             200);
   const Reply r = Run(id);
   ASSERT_EQ(r.status, 200) << r.text;
-  EXPECT_EQ(r.json["expression"], Json::parse(R"({"compiled":true,"error":"","subexpressions":3})"));
+  EXPECT_EQ(r.json["expression"],
+            Json::parse(R"({"compiled":true,"error":"","subexpressions":3})"));
   const Json& search = r.json["search"];
   EXPECT_EQ(search["found"], true);
   EXPECT_EQ(search["events"], Json::parse(R"([{"event":"OnSearching",
@@ -472,9 +480,9 @@ TEST_F(DesignerTest, LongPartsAreCutWithTheirFullSizesBeside) {
   options_.limits.maxTextBytes = 1000;
   Start();
   const std::string big = NewComponent();
-  ASSERT_EQ(Write(big, {{"Expression", "X"}, {"StringToMatch", std::string(300, 'a') + "X"}})
-                .status,
-            200);
+  ASSERT_EQ(
+      Write(big, {{"Expression", "X"}, {"StringToMatch", std::string(300, 'a') + "X"}}).status,
+      200);
   const Json cut = Run(big, {{"operations", {"search"}}}).json["search"]["events"][0];
   EXPECT_EQ(cut["parts"][2].get<std::string>().size(), 200u);
   EXPECT_EQ(cut["partSizes"][2], 300);
@@ -498,7 +506,8 @@ TEST_F(DesignerTest, ExpressionThatDoesNotCompileIsReportedInTheAnswer) {
 
 TEST_F(DesignerTest, CatastrophicPatternIsReportedAndTheComponentStaysUsable) {
   const std::string id = NewComponent();
-  ASSERT_EQ(Write(id, {{"Expression", "(x+x+)+y"}, {"StringToMatch", std::string(60, 'x')},
+  ASSERT_EQ(Write(id, {{"Expression", "(x+x+)+y"},
+                       {"StringToMatch", std::string(60, 'x')},
                        {"FormatString", "$&"}})
                 .status,
             200);
@@ -519,9 +528,9 @@ TEST_F(DesignerTest, CatastrophicPatternIsReportedAndTheComponentStaysUsable) {
 
 TEST_F(DesignerTest, GrepStopsAtTheEventLimitAndMergeIsNotRunPastIt) {
   const std::string id = NewComponent();
-  ASSERT_EQ(Write(id, {{"Expression", "a"}, {"StringToMatch", "aaaaaaa"}, {"FormatString", "b"}})
-                .status,
-            200);
+  ASSERT_EQ(
+      Write(id, {{"Expression", "a"}, {"StringToMatch", "aaaaaaa"}, {"FormatString", "b"}}).status,
+      200);
   const Reply r = Run(id);
   EXPECT_EQ(r.json["grep"]["events"].size(), 5u);
   EXPECT_EQ(r.json["grep"]["truncated"], true);
@@ -535,7 +544,8 @@ TEST_F(DesignerTest, FormatAndMergeOutputOverTheLimitAreNotSent) {
   const std::string id = NewComponent();
   // Each $' copies the rest of the text: 200 bytes of text make 10 * 160
   // bytes for the first match, and more for the merge of all five.
-  ASSERT_EQ(Write(id, {{"Expression", "a{40}"}, {"StringToMatch", std::string(200, 'a')},
+  ASSERT_EQ(Write(id, {{"Expression", "a{40}"},
+                       {"StringToMatch", std::string(200, 'a')},
                        {"FormatString", "$'$'$'$'$'$'$'$'$'$'"}})
                 .status,
             200);
@@ -558,10 +568,10 @@ TEST_F(DesignerTest, RefusesUnknownOrRepeatedOperations) {
     Json request;
     const char* says;
   };
-  for (const Case& c : {Case{{{"operations", {"search", "replace"}}}, "unknown operation replace"},
-                        Case{{{"operations", {"grep", "grep"}}}, "grep is given twice"},
-                        Case{{{"operations", "grep"}}, "must be a list"},
-                        Case{Json::array(), "JSON object"}}) {
+  for (const Case& c :
+       {Case{{{"operations", {"search", "replace"}}}, "unknown operation replace"},
+        Case{{{"operations", {"grep", "grep"}}}, "grep is given twice"},
+        Case{{{"operations", "grep"}}, "must be a list"}, Case{Json::array(), "JSON object"}}) {
     const Reply r = Run(id, c.request);
     EXPECT_EQ(r.status, 400) << c.request;
     EXPECT_NE(r.Error().find(c.says), std::string::npos) << r.text;
@@ -588,10 +598,9 @@ TEST_F(DesignerTest, SavedFormIsWhatRxcSavesForTheSameProperties) {
   std::vector<std::string> syntax = DefaultSyntaxWith("Extended");
   std::string list;
   for (const std::string& e : syntax) list += (list.empty() ? "" : ",") + e;
-  const testing::RxcResult run =
-      testing::RunRxc({"form", "--form", dir.At("named.form"), "-e", "([0-9]{4})-([0-9]{2})",
-                       "--syntax", list, "--format", "$2/$1", "--copy", "-t", "on 2024-05\tthen",
-                       "--save-form", dir.At("rxc.form")});
+  const testing::RxcResult run = testing::RunRxc(
+      {"form", "--form", dir.At("named.form"), "-e", "([0-9]{4})-([0-9]{2})", "--syntax", list,
+       "--format", "$2/$1", "--copy", "-t", "on 2024-05\tthen", "--save-form", dir.At("rxc.form")});
   ASSERT_EQ(run.status, 0) << run.err;
   std::ifstream in(dir.At("rxc.form"), std::ios::binary);
   EXPECT_EQ(saved.text, std::string(std::istreambuf_iterator<char>(in), {}));
@@ -634,8 +643,9 @@ TEST_F(DesignerTest, FormsThatDoNotLoadAreRefusedWithTheirReason) {
            Case{"OtherClass", "object A: TButton\nend\n", 400,
                 "the form holds a TButton; the palette has RegularExpression, "
                 "RegularExpressionInterface"},
-           Case{"UnknownProperty", "object A: RegularExpressionInterface\n  FormatString = 'x'\nend\n",
-                400, "unknown property 'FormatString'"},
+           Case{"UnknownProperty",
+                "object A: RegularExpressionInterface\n  FormatString = 'x'\nend\n", 400,
+                "unknown property 'FormatString'"},
            Case{"HandlerOfAnotherType",
                 "object A: RegularExpression\n  OnMatching = Log\n  OnGrepping = Log\nend\n", 400,
                 "does not have the type MatchingEvent"},
@@ -681,11 +691,10 @@ TEST_F(DesignerTest, DesignerDoesNotStartWithoutItsPackageOrWithABadForm) {
     std::optional<std::string> form;
     const char* says;
   };
-  for (const Case& c : {Case{"/nonexistent/libregexcomponent.so", std::nullopt,
-                             "cannot load the package"},
-                        Case{REGEXCOMPONENT_LIBRARY, dir.At("missing.form"), "cannot read"},
-                        Case{REGEXCOMPONENT_LIBRARY, dir.At("bad.form"),
-                             "line 2: unknown property 'Nope'"}}) {
+  for (const Case& c :
+       {Case{"/nonexistent/libregexcomponent.so", std::nullopt, "cannot load the package"},
+        Case{REGEXCOMPONENT_LIBRARY, dir.At("missing.form"), "cannot read"},
+        Case{REGEXCOMPONENT_LIBRARY, dir.At("bad.form"), "line 2: unknown property 'Nope'"}}) {
     DesignerOptions options = options_;
     options.packagePath = c.package;
     options.form = c.form;
@@ -815,17 +824,19 @@ TEST_F(DesignerTest, PagesOnManyThreadsEachSeeOnlyTheirOwnComponent) {
   constexpr int kPages = 3;
   constexpr int kRounds = 20;
   std::vector<std::string> ids;
+  ids.reserve(kPages);
   for (int p = 0; p < kPages; ++p) ids.push_back(NewComponent());
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
+  threads.reserve(std::size_t{2} * kPages);
   // Two threads per page, so that requests for one component also meet.
   for (int t = 0; t < 2 * kPages; ++t) {
     threads.emplace_back([&, t] {
       const std::string& id = ids[static_cast<std::size_t>(t % kPages)];
       const std::string text(static_cast<std::size_t>(t % kPages + 1), 'a');
       for (int round = 0; round < kRounds; ++round) {
-        const Reply r = Send("POST", "/api/components/" + id + "/run",
-                             R"({"operations":["grep"]})");
+        const Reply r =
+            Send("POST", "/api/components/" + id + "/run", R"({"operations":["grep"]})");
         if (Write(id, {{"Expression", "a"}, {"StringToMatch", text}}).status != 200) ++wrong;
         // Both threads of a page write the same text, so any run sees it or
         // the text before the first write.

@@ -71,7 +71,7 @@ def make_browser(profile, downloads):
     for flag in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic",
                  "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
-                 "--window-size=1400,1100", "--user-data-dir=" + profile]:
+                 "--window-size=1400,1400", "--user-data-dir=" + profile]:
         options.add_argument(flag)
     options.add_experimental_option("prefs", {"download.default_directory": downloads,
                                               "download.prompt_for_download": False})

@@ -74,8 +74,7 @@ std::vector<OptionSpec> Options() {
       {"", "--json", false, flag(&CommandLine::json)},
       {"", "--stop-after", true,
        [](CommandLine& c, const std::string& v) { c.stopAfter = ParseCount("--stop-after", v); }},
-      {"", "--port", true,
-       [](CommandLine& c, const std::string& v) { c.port = ParsePort(v); }},
+      {"", "--port", true, [](CommandLine& c, const std::string& v) { c.port = ParsePort(v); }},
       {"-h", "--help", false, flag(&CommandLine::help)},
   };
 }

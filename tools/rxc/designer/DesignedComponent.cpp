@@ -148,8 +148,8 @@ class DesignedComponent::EventLog {
     }
     ++matches_;
     // Past the output limit Merge will not run, so the rest need no measuring.
-    const bool format = !component_.GetFormatString().IsEmpty() &&
-                        formatBytes_ <= limits_.maxOutputBytes;
+    const bool format =
+        !component_.GetFormatString().IsEmpty() && formatBytes_ <= limits_.maxOutputBytes;
     std::string formatted;
     if (format) component_.Format(formatted);
     formatBytes_ += formatted.size();
@@ -237,11 +237,11 @@ std::unique_ptr<DesignedComponent> DesignedComponent::FromForm(std::string_view 
       for (const auto& [page, classes] : palette) {
         for (Framework::TComponentClass c : classes) names.emplace_back(c->className);
       }
-      throw RequestError(400, "the form holds a " + form.className +
-                                  "; the palette has " + JoinNames(names));
+      throw RequestError(
+          400, "the form holds a " + form.className + "; the palette has " + JoinNames(names));
     }
-    std::unique_ptr<DesignedComponent> designed(
-        new DesignedComponent(*cls, limits, std::unique_ptr<Framework::TComponent>(cls->create(nullptr))));
+    std::unique_ptr<DesignedComponent> designed(new DesignedComponent(
+        *cls, limits, std::unique_ptr<Framework::TComponent>(cls->create(nullptr))));
     for (const Framework::FormObject::Property& p : form.properties) {
       const PropertyInfo* info = designed->FindProperty(p.name);
       if (info != nullptr && info->kind == PropertyKind::Event &&
@@ -423,8 +423,9 @@ Json DesignedComponent::Run(const Json& request) {
     operations.clear();
     for (const Json& op : list) {
       const std::string name = op.is_string() ? op.get<std::string>() : op.dump();
-      const bool known = op.is_string() && std::any_of(std::begin(kOperations), std::end(kOperations),
-                                                       [&](const char* k) { return name == k; });
+      const bool known =
+          op.is_string() && std::any_of(std::begin(kOperations), std::end(kOperations),
+                                        [&](const char* k) { return name == k; });
       if (!known) {
         throw RequestError(400, "unknown operation " + name +
                                     "; the operations are search, format, grep, merge, match, "
@@ -495,8 +496,8 @@ Json DesignedComponent::MergeOutcome(EventLog& log) {
   log.Begin("OnGrepping", false);
   custom_.Grep();
   if (log.Truncated()) {
-    outcome["error"] = "not run: the text has more than " + std::to_string(limits_.maxEvents) +
-                       " matches";
+    outcome["error"] =
+        "not run: the text has more than " + std::to_string(limits_.maxEvents) + " matches";
     return outcome;
   }
   const std::size_t expected = log.FormatBytes() + (custom_.MergeCopy() ? log.TextSize() : 0);

@@ -32,15 +32,22 @@ namespace rxc::designer {
 // What the designer accepts and keeps. The defaults suit a person at a
 // browser; tests make them small.
 struct Limits {
-  std::size_t maxComponents = 16;                // live components, one per page
-  std::chrono::milliseconds idleTimeout{30 * 60 * 1000};  // unused this long: freed
-  std::size_t maxTextBytes = 64 * 1024;          // any text property but FormatString
-  std::size_t maxFormatBytes = 1024;             // FormatString; one $` can copy the whole text
-  std::size_t maxBodyBytes = 1024 * 1024;        // a request body
-  std::size_t maxEvents = 1000;                  // events listed by one grep; also the most
-                                                 // matches a merge is run for
-  std::size_t maxOutputBytes = 1024 * 1024;      // what one Format or Merge may answer
-  std::size_t threads = 8;                       // the pool that answers requests
+  // Live components, one per browser page.
+  std::size_t maxComponents = 16;
+  // A component that no request names for this long is freed.
+  std::chrono::milliseconds idleTimeout{30 * 60 * 1000};
+  // Any text property but FormatString.
+  std::size_t maxTextBytes = 64 * 1024;
+  // FormatString: each $' in it can copy the rest of the text for every match.
+  std::size_t maxFormatBytes = 1024;
+  // A request body.
+  std::size_t maxBodyBytes = 1024 * 1024;
+  // Events one grep lists; also the most matches a Merge is run for.
+  std::size_t maxEvents = 1000;
+  // What one Format or Merge may answer, and about what one grep's events may.
+  std::size_t maxOutputBytes = 1024 * 1024;
+  // The pool of threads that answers requests.
+  std::size_t threads = 8;
 };
 
 using Clock = std::function<std::chrono::steady_clock::time_point()>;

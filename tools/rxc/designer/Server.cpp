@@ -78,7 +78,8 @@ std::string ReadFormFile(const std::string& path) {
 
 struct DesignerServer::Impl {
   explicit Impl(DesignerOptions o)
-      : options(std::move(o)), package(LoadPackage(options.packagePath)),
+      : options(std::move(o)),
+        package(LoadPackage(options.packagePath)),
         pages(options.limits, options.clock) {}
 
   static std::unique_ptr<PackageHost> LoadPackage(const std::string& path) {
@@ -140,8 +141,8 @@ void DesignerServer::Impl::LoadStartForm() {
 std::string DesignerServer::Impl::Refusal(const Request& req) const {
   const std::string requestHost = req.get_header_value("Host");
   if (requestHost != host) {
-    return "refused: the designer answers requests for " + host + " only, not for '" +
-           requestHost + "'";
+    return "refused: the designer answers requests for " + host + " only, not for '" + requestHost +
+           "'";
   }
   if (req.has_header("Origin") && req.get_header_value("Origin") != origin) {
     return "refused: a request from " + req.get_header_value("Origin") +
@@ -186,8 +187,9 @@ std::unique_ptr<DesignedComponent> DesignerServer::Impl::NewComponent(const Json
                       static_cast<int>(request.contains("form")) +
                       static_cast<int>(request.contains("startForm"));
   if (sources != 1) {
-    throw RequestError(400, "give one of \"class\" (a palette class), \"form\" (a form text) "
-                            "or \"startForm\": true");
+    throw RequestError(400,
+                       "give one of \"class\" (a palette class), \"form\" (a form text) "
+                       "or \"startForm\": true");
   }
   if (request.contains("form")) {
     const std::optional<std::string> text = TextFromJson(request["form"]);
@@ -221,42 +223,41 @@ void DesignerServer::Impl::Routes() {
   for (const PageFile& file : PageFiles()) {
     const std::string path = file.path == "/index.html" ? "/" : std::string(file.path);
     http.Get(path, [file](const Request&, Response& res) {
-      res.set_content(file.bytes.data(), file.bytes.size(), MediaType(file.path).c_str());
+      res.set_content(file.bytes.data(), file.bytes.size(), MediaType(file.path));
     });
   }
   http.Get(R"(/palette/([A-Za-z0-9_]+)\.bmp)", Api([this](const Request& req, Response& res) {
-    const std::string name = req.matches[1];
-    const Framework::ResourceView dib =
-        Framework::FindResource(Framework::ResourceType::Bitmap, name);
-    const std::vector<std::uint8_t> bmp = Framework::BitmapFileFromResource(dib);
-    if (bmp.empty()) throw RequestError(404, "the package has no palette image " + name);
-    res.set_content(reinterpret_cast<const char*>(bmp.data()), bmp.size(), "image/bmp");
-  }));
-  http.Get("/api/designer", Api([this](const Request&, Response& res) {
-    Answer(res, 200, DesignerInfo());
-  }));
+             const std::string name = req.matches[1];
+             const Framework::ResourceView dib =
+                 Framework::FindResource(Framework::ResourceType::Bitmap, name);
+             const std::vector<std::uint8_t> bmp = Framework::BitmapFileFromResource(dib);
+             if (bmp.empty()) throw RequestError(404, "the package has no palette image " + name);
+             res.set_content(reinterpret_cast<const char*>(bmp.data()), bmp.size(), "image/bmp");
+           }));
+  http.Get("/api/designer",
+           Api([this](const Request&, Response& res) { Answer(res, 200, DesignerInfo()); }));
   http.Post("/api/components", Api([this](const Request& req, Response& res) {
-    const Json request = JsonBody(req);
-    std::unique_ptr<DesignedComponent> component = NewComponent(request);
-    Json state = component->State();
-    const std::string replaces =
-        request.contains("replaces") && request["replaces"].is_string()
-            ? request["replaces"].get<std::string>()
-            : std::string();
-    state["id"] = pages.Add(std::move(component), replaces);
-    Answer(res, 201, state);
-  }));
+              const Json request = JsonBody(req);
+              std::unique_ptr<DesignedComponent> component = NewComponent(request);
+              Json state = component->State();
+              const std::string replaces =
+                  request.contains("replaces") && request["replaces"].is_string()
+                      ? request["replaces"].get<std::string>()
+                      : std::string();
+              state["id"] = pages.Add(std::move(component), replaces);
+              Answer(res, 201, state);
+            }));
   http.Get(kComponentPath, Api([this](const Request& req, Response& res) {
-    const std::shared_ptr<Page> page = FindPage(req);
-    const std::lock_guard<std::mutex> guard(page->lock);
-    Json state = page->component->State();
-    state["id"] = req.matches[1];
-    Answer(res, 200, state);
-  }));
+             const std::shared_ptr<Page> page = FindPage(req);
+             const std::lock_guard<std::mutex> guard(page->lock);
+             Json state = page->component->State();
+             state["id"] = req.matches[1];
+             Answer(res, 200, state);
+           }));
   http.Delete(kComponentPath, Api([this](const Request& req, Response& res) {
-    if (!pages.Remove(req.matches[1])) FindPage(req);  // says why it is not there
-    res.status = 204;
-  }));
+                if (!pages.Remove(req.matches[1])) FindPage(req);  // says why it is not there
+                res.status = 204;
+              }));
   http.Put(std::string(kComponentPath) + "/properties",
            Api([this](const Request& req, Response& res) {
              const Json values = JsonBody(req);
@@ -316,18 +317,18 @@ DesignerServer::DesignerServer(DesignerOptions options)
   });
   // Statuses that httplib answers itself (no route, a body over the limit)
   // get a JSON reason like the designer's own.
-  d.http.set_error_handler(httplib::Server::HandlerWithResponse([&d](const Request& req,
-                                                                   Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    std::string message = "request refused";
-    if (res.status == 404) message = "no route for " + req.method + " " + req.path;
-    if (res.status == 413) {
-      message = "the body is larger than " + std::to_string(d.options.limits.maxBodyBytes) +
-                " bytes";
-    }
-    Answer(res, res.status, ErrorBody(message));
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  d.http.set_error_handler(
+      httplib::Server::HandlerWithResponse([&d](const Request& req, Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        std::string message = "request refused";
+        if (res.status == 404) message = "no route for " + req.method + " " + req.path;
+        if (res.status == 413) {
+          message =
+              "the body is larger than " + std::to_string(d.options.limits.maxBodyBytes) + " bytes";
+        }
+        Answer(res, res.status, ErrorBody(message));
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   d.http.set_exception_handler([](const Request&, Response& res, std::exception_ptr error) {
     std::string message = "internal error";
     try {

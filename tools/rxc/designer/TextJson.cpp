@@ -24,7 +24,7 @@ std::size_t SequenceLength(std::string_view bytes, std::size_t i) {
   const unsigned char lead = byte(i);
   if (lead < 0x80) return 1;
   std::size_t length = 0;
-  unsigned char low = 0x80;  // bounds of the second byte, which rule out
+  unsigned char low = 0x80;   // bounds of the second byte, which rule out
   unsigned char high = 0xBF;  // overlong forms, surrogates and values past U+10FFFF
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;

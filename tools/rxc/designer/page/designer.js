@@ -139,7 +139,8 @@ async function runLive() {
 // ---- Palette ---------------------------------------------------------------
 
 function showPalette(info) {
-  $('package').textContent = info.package;
+  $('package').textContent = info.package.split('/').pop();
+  $('package').title = info.package;
   const tabs = $('palette-tabs');
   const tools = $('palette-tools');
   for (const group of info.palette) {
