@@ -707,6 +707,21 @@ TEST_F(DesignerTest, DesignerDoesNotStartWithoutItsPackageOrWithABadForm) {
   }
 }
 
+TEST(RxcDesigner, ExitsWithStatusTwoWhenItCannotStart) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  for (const Case& c : {Case{{"designer", "--port", "65536"}, "--port"},
+                        Case{{"designer", "--port", "http"}, "--port"},
+                        Case{{"designer", "--form", "/nonexistent/start.form"}, "cannot read"}}) {
+    const testing::RxcResult run = testing::RunRxc(c.args);
+    EXPECT_EQ(run.status, 2) << c.args.back();
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST_F(DesignerTest, PortInUseIsReportedNotServed) {
   DesignerOptions options = options_;
   options.port = static_cast<unsigned>(port_);
