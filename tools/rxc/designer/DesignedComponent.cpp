@@ -52,6 +52,11 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return list;
 }
 
+// The most bytes the designer takes for the text property `info`.
+std::size_t TextLimit(const PropertyInfo& info, const Limits& limits) {
+  return info.name == "FormatString" ? limits.maxFormatBytes : limits.maxTextBytes;
+}
+
 RegularExpressionCustom& AsCustom(Framework::TComponent& component, const char* className) {
   auto* custom = dynamic_cast<RegularExpressionCustom*>(&component);
   if (custom == nullptr) {
@@ -324,8 +329,7 @@ PropertyValue DesignedComponent::ValueFromJson(const PropertyInfo& info, const J
     case PropertyKind::Text: {
       const std::optional<std::string> text = TextFromJson(value);
       if (!text) throw refuse("a string or {\"bytes\":\"<base64>\"}");
-      const std::size_t limit =
-          info.name == "FormatString" ? limits_.maxFormatBytes : limits_.maxTextBytes;
+      const std::size_t limit = TextLimit(info, limits_);
       if (text->size() > limit) {
         throw RequestError(413, info.name + " takes at most " + std::to_string(limit) +
                                     " bytes in the designer, not " + std::to_string(text->size()));
@@ -388,8 +392,7 @@ void DesignedComponent::CheckTextLimits() const {
   for (const PropertyInfo& info : cls_.publishedProperties()) {
     if (info.kind != PropertyKind::Text) continue;
     const std::size_t size = std::get<AnsiString>(info.read(*component_)).Length();
-    const std::size_t limit =
-        info.name == "FormatString" ? limits_.maxFormatBytes : limits_.maxTextBytes;
+    const std::size_t limit = TextLimit(info, limits_);
     if (size > limit) {
       throw RequestError(413, "the form's " + info.name + " holds " + std::to_string(size) +
                                   " bytes; the designer takes at most " + std::to_string(limit));
@@ -427,9 +430,8 @@ Json DesignedComponent::Run(const Json& request) {
           op.is_string() && std::any_of(std::begin(kOperations), std::end(kOperations),
                                         [&](const char* k) { return name == k; });
       if (!known) {
-        throw RequestError(400, "unknown operation " + name +
-                                    "; the operations are search, format, grep, merge, match, "
-                                    "matchall");
+        throw RequestError(400, "unknown operation " + name + "; the operations are " +
+                                    JoinNames({std::begin(kOperations), std::end(kOperations)}));
       }
       if (std::find(operations.begin(), operations.end(), name) != operations.end()) {
         throw RequestError(400, "operation " + name + " is given twice");

@@ -132,7 +132,9 @@ function queueWrite(name, valueNow) {
 
 async function runLive() {
   if (!page.id) return;
-  const outcome = await api('POST', componentPath('/run'), {});
+  // A class without a subject text only needs the expression's state.
+  const request = publishes('StringToMatch') ? {} : { operations: [] };
+  const outcome = await api('POST', componentPath('/run'), request);
   showOutcome(outcome);
 }
 
