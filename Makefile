@@ -51,14 +51,16 @@ test-sanitize: deps
 
 # The tests that run threads, under ThreadSanitizer: the concurrency soak, the
 # file-operation lock tests and the hostile-tree and throwing-handler tests
-# (which check the lock from a second thread). TSAN_TESTS is a ctest -R filter.
-# The suppressions cover Boost's own block cache only (see the file).
-TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler
+# (which check the lock from a second thread), and the designer's server (a
+# pool of threads, a lock per component). TSAN_TESTS is a ctest -R filter;
+# the browser test is left to the other runs. The suppressions cover Boost's
+# own block cache only (see the file).
+TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|Designer
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGEXCOMPONENT_SANITIZE=thread $(CMAKE_ARGS)
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests designer_tests
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan-boost.supp \
-	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' -E PageInABrowser
 
 # Builds every libFuzzer target with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs each for FUZZ_SECONDS, starting from its
