@@ -89,8 +89,12 @@ class DesignerPage(unittest.TestCase):
         cls.downloads = os.path.join(cls.scratch, "downloads")
         os.mkdir(cls.downloads)
         cls.designer = Designer(ARGS.rxc)
-        cls.browser = make_browser(os.path.join(cls.scratch, "profile"), cls.downloads)
-        cls.browser.get(cls.designer.address)
+        try:
+            cls.browser = make_browser(os.path.join(cls.scratch, "profile"), cls.downloads)
+            cls.browser.get(cls.designer.address)
+        except Exception:
+            cls.designer.stop()  # tearDownClass does not run after a failed set-up
+            raise
 
     @classmethod
     def tearDownClass(cls):
