@@ -437,8 +437,9 @@ TEST_F(DesignerTest, LiveRunReportsEveryOperationWithItsEvents) {
             200);
   const Reply r = Run(id);
   ASSERT_EQ(r.status, 200) << r.text;
-  EXPECT_EQ(r.json["expression"],
-            Json::parse(R"({"compiled":true,"error":"","subexpressions":3})"));
+  EXPECT_EQ(
+      r.json["expression"],
+      Json::parse(R"({"compiled":true,"error":"","subexpressions":3,"groupNames":["","",""]})"));
   const Json& search = r.json["search"];
   EXPECT_EQ(search["found"], true);
   EXPECT_EQ(search["events"], Json::parse(R"([{"event":"OnSearching",
@@ -466,6 +467,20 @@ TEST_F(DesignerTest, LiveRunReportsEveryOperationWithItsEvents) {
   EXPECT_EQ(some.json["match"]["found"], true);
   EXPECT_EQ(some.json["match"]["events"][0]["event"], "OnMatching");
   EXPECT_EQ(some.json["matchall"]["found"], false);
+}
+
+TEST_F(DesignerTest, PerlSyntaxIsAPropertyLikeAnyOtherAndNamesItsGroups) {
+  const std::string id = NewComponent();
+  ASSERT_EQ(Write(id, {{"PerlSyntax", true},
+                       {"Expression", "(?<year>\\d{4})-(\\d\\d)"},
+                       {"StringToMatch", "on 2024-05"}})
+                .status,
+            200);
+  const Reply r = Run(id, {{"operations", {"search"}}});
+  EXPECT_EQ(r.json["expression"]["groupNames"], Json({"", "year", ""}));
+  EXPECT_EQ(r.json["search"]["events"][0]["parts"][1], "2024");
+  ASSERT_EQ(Write(id, {{"PerlSyntax", false}}).status, 200);
+  EXPECT_EQ(Run(id).json["expression"]["compiled"], false);  // (?< is Perl only
 }
 
 TEST_F(DesignerTest, LongPartsAreCutWithTheirFullSizesBeside) {
@@ -614,6 +629,7 @@ TEST_F(DesignerTest, OpenedFormComesBackAsItWasSavedHandlerNamesIncluded) {
       "  StringToMatch = 'it''s'#10'it''s'\n"
       "  OnSearching = LogMatch\n"
       "  OnGrepping = LogGrep\n"
+      "  OnReplacing = KeepReplacement\n"
       "end\n";
   const Reply opened = Create({{"form", {{"bytes", Base64Encode(form)}}}});
   ASSERT_EQ(opened.status, 201) << opened.text;
@@ -621,6 +637,7 @@ TEST_F(DesignerTest, OpenedFormComesBackAsItWasSavedHandlerNamesIncluded) {
   EXPECT_EQ(Value(opened, "MatchOptions"), Json({"MatchNotEndOfLine"}));
   EXPECT_EQ(Value(opened, "OnSearching"), "LogMatch");
   EXPECT_EQ(Value(opened, "OnGrepping"), "LogGrep");
+  EXPECT_EQ(Value(opened, "OnReplacing"), "KeepReplacement");
   const std::string id = opened.json["id"];
   // The designer lists the events while it runs, and gives the form's
   // handlers back afterwards.

@@ -111,6 +111,8 @@ struct DesignedComponent::HandlerStub {
   void Grepping(TObject*, const CPPStringArray&, unsigned, unsigned, bool&) {}
   void GreppingFiles(TObject*, AnsiString, const CPPStringArray&, CPPUnsignedArray, bool&) {}
   void FindFiles(TObject*, AnsiString, bool&) {}
+  // Leaves the replacement as Merge preset it: FormatString's expansion.
+  void Replacing(TObject*, const CPPStringArray&, unsigned, unsigned, std::string&, bool&) {}
 };
 
 // Collects the events of the operations of one run, as the page lists them.
@@ -273,6 +275,8 @@ void DesignedComponent::AddHandlerName(const std::string& eventType, const std::
                   RegexComponent::GreppingFilesEvent::Bind<&HandlerStub::GreppingFiles>(stub));
   } else if (eventType == "FindFilesEvent") {
     handlers_.Add(name, RegexComponent::FindFilesEvent::Bind<&HandlerStub::FindFiles>(stub));
+  } else if (eventType == "ReplacingEvent") {
+    handlers_.Add(name, RegexComponent::ReplacingEvent::Bind<&HandlerStub::Replacing>(stub));
   }
   // A type the designer does not know gets no handler: the form reader then
   // says which handler is missing.
@@ -414,6 +418,10 @@ Json DesignedComponent::ExpressionState() {
   expression["compiled"] = !failed;
   expression["error"] = TextToJson(custom_.GetExpressionError());
   expression["subexpressions"] = custom_.NumberOfSubexpressions();
+  // Names of the groups (Perl syntax), by index; empty for unnamed ones.
+  Json names = Json::array();
+  for (const std::string& name : custom_.GroupNames()) names.push_back(TextToJson(name));
+  expression["groupNames"] = std::move(names);
   return expression;
 }
 

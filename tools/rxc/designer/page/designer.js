@@ -386,22 +386,25 @@ function showPreview(outcome) {
   preview.append(decoder.decode(bytes.subarray(at)));
 }
 
-function partLabel(index, count) {
+function partLabel(index, count, names) {
   const groups = count - 3;  // whole match and groups; then "", prefix, suffix
   if (index === 0) return 'match';
-  if (index < groups) return `$${index}`;
+  if (index < groups) {
+    const name = names && typeof names[index] === 'string' ? names[index] : '';
+    return name ? `$${index} <${name}>` : `$${index}`;
+  }
   if (index === groups) return '(empty)';
   return index === groups + 1 ? 'prefix' : 'suffix';
 }
 
-function partsCell(event) {
+function partsCell(event, names) {
   const cell = document.createElement('td');
   cell.className = 'parts';
   event.parts.forEach((part, index) => {
     const line = document.createElement('div');
     const label = document.createElement('span');
     label.className = 'part-label';
-    label.textContent = `[${index}] ${partLabel(index, event.parts.length)}`;
+    label.textContent = `[${index}] ${partLabel(index, event.parts.length, names)}`;
     line.append(label, JSON.stringify(shownText(part)));
     const shown = bytesOf(part).length;
     if (event.partSizes[index] > shown) {
@@ -415,7 +418,7 @@ function partsCell(event) {
   return cell;
 }
 
-function eventRow(event, index) {
+function eventRow(event, index, names) {
   const row = document.createElement('tr');
   const cells = [event.event, String(index + 1)];
   for (const text of cells) {
@@ -423,7 +426,7 @@ function eventRow(event, index) {
     cell.textContent = text;
     row.append(cell);
   }
-  row.append(partsCell(event));
+  row.append(partsCell(event, names));
   for (const text of [String(event.lineIndex), String(event.startOfLine),
                       event.format === undefined ? '' : shownText(event.format)]) {
     const cell = document.createElement('td');
@@ -449,7 +452,8 @@ function showEvents(outcome) {
         ? `Grep: stopped at match ${result.count}; the designer lists ${result.events.length}`
         : `Grep: ${result.count} match${result.count === 1 ? '' : 'es'}`);
     }
-    result.events.forEach((event, index) => rows.push(eventRow(event, index)));
+    const names = outcome.expression.groupNames;
+    result.events.forEach((event, index) => rows.push(eventRow(event, index, names)));
   }
   $('events-summary').textContent = summary.join(' · ');
   $('events').tBodies[0].replaceChildren(...rows);
