@@ -23,6 +23,7 @@ enum OptionGroup : unsigned {
   kLines = 1u << 2,      // -c, -o, -n, -H, -h, -a
   kJson = 1u << 3,       // --json alone
   kExport = 1u << 4,     // --export
+  kServe = 1u << 5,      // --port, --form
 };
 
 struct OperationSpec {
@@ -49,6 +50,8 @@ constexpr OperationSpec kOperations[] = {
     {"palette", Operation::Palette, kJson, "load the package as a designer and list its palette"},
     {"resources", Operation::Resources, kJson | kExport, "list the package's resources"},
     {"form", Operation::Form, kMatching, "load or save a form file (--form, --save-form)"},
+    {"designer", Operation::Designer, kServe,
+     "serve the designer page on 127.0.0.1 (palette, inspector, live matches)"},
 };
 
 const OperationSpec* FindOperation(const std::string& name) {
@@ -249,6 +252,14 @@ void AddOperation(CLI::App& app, const OperationSpec& spec, Parsed& p) {
     for (const char* name : {"-q", "-l", "-c", "-o"}) {
       if (CLI::Option* other = sub->get_option_no_throw(name)) json->excludes(other);
     }
+  }
+  if (spec.groups & kServe) {
+    sub->add_option("--port", p.line.port, "serve on 127.0.0.1 port N (default: a free one)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535));
+    sub->add_option_function<std::string>("--form", Into(p.line.form),
+                                          "a form file that every new page starts from")
+        ->type_name("FILE");
   }
   if (spec.groups & kExport) {
     sub->add_option_function<std::string>("--export", Into(p.line.exportDir),

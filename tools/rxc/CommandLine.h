@@ -18,7 +18,8 @@ enum class Operation {
   FindFiles,
   Palette,
   Resources,
-  Form
+  Form,
+  Designer
 };
 
 // The command line was not understood, or asks for something that cannot be
@@ -78,6 +79,7 @@ struct CommandLine {
   bool binaryAsText = false;                    // -a
   ColorWhen color = ColorWhen::Auto;
   bool stats = false;  // summary lines on standard error even off a terminal
+  unsigned port = 0;   // designer: the port to listen on; 0 lets the system choose
 };
 
 // Returns the command line of `args` (without the program name). Throws

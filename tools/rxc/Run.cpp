@@ -492,6 +492,8 @@ int Dispatch(const CommandLine& line, std::istream& in, std::ostream& out, std::
       return ListPalette(line.json, out, err);
     case Operation::Resources:
       return ListResources(line, out, err);
+    case Operation::Designer:
+      return RunDesigner(line, out, err);
     case Operation::Match:
     case Operation::MatchAll:
     case Operation::Search:
