@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -58,6 +60,61 @@ TEST(Closure, UnsetBoundAndCompared) {
   EXPECT_NE(add, IntEvent::Bind<&Counter::Twice>(&counter));
   Counter other;
   EXPECT_NE(add, IntEvent::Bind<&Counter::Add>(&other));
+}
+
+// --- Closures that own a callable.
+
+TEST(Closure, HoldsAnyCallableAndSharesItAmongCopies) {
+  int calls = 0;
+  IntEvent counting = [&calls](int n) { return calls += n; };
+  ASSERT_TRUE(counting);
+  const IntEvent copy = counting;
+  EXPECT_EQ(counting(2), 2);
+  EXPECT_EQ(copy(3), 5) << "the copy calls the same callable";
+  EXPECT_EQ(copy, counting) << "copies are the same handler";
+
+  IntEvent stateful = [total = 0](int n) mutable { return total += n; };
+  const IntEvent statefulCopy = stateful;
+  stateful(4);
+  EXPECT_EQ(statefulCopy(1), 5) << "a mutable callable's state is shared, not copied";
+}
+
+TEST(Closure, SeparatelyAssignedCallablesAreDifferentHandlers) {
+  const auto twice = [](int n) { return 2 * n; };
+  const IntEvent a = twice;
+  const IntEvent b = twice;
+  EXPECT_NE(a, b) << "equal lambdas, assigned twice";
+  Counter counter;
+  EXPECT_NE(a, IntEvent::Bind<&Counter::Twice>(&counter));
+  EXPECT_NE(a, IntEvent());
+}
+
+int Negate(int n) { return -n; }
+
+TEST(Closure, CallablesThatTestFalseLeaveItUnset) {
+  EXPECT_FALSE(IntEvent(static_cast<int (*)(int)>(nullptr)));
+  EXPECT_FALSE(IntEvent(std::function<int(int)>()));
+  EXPECT_FALSE(IntEvent(nullptr));
+  IntEvent assigned = &Negate;
+  ASSERT_TRUE(assigned);
+  EXPECT_EQ(assigned(5), -5);
+  assigned = nullptr;
+  EXPECT_FALSE(assigned);
+}
+
+// A handler that replaces its own event would free itself while it runs if
+// the raise did not hold it.
+TEST(Closure, ACallableOutlivesItsReassignmentWhileItRuns) {
+  IntEvent event;
+  auto witness = std::make_shared<int>(7);
+  std::weak_ptr<int> alive = witness;
+  event = [&event, witness = std::move(witness)](int n) {
+    event = IntEvent();   // drops the last reference but the raise's
+    return *witness + n;  // still readable
+  };
+  EXPECT_EQ(event(1), 8);
+  EXPECT_FALSE(event);
+  EXPECT_TRUE(alive.expired()) << "released once the handler returned";
 }
 
 TEST(CriticalSection, OwnerReentersOthersWait) {
