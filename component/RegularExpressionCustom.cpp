@@ -7,6 +7,7 @@
 #include <RegexComponent/FlagWords.h>
 #include <RegexComponent/OptionElements.h>
 #include <RegexComponent/internal/EngineFlags.h>
+#include <RegexComponent/internal/FileOperationLock.h>
 #include <RegexComponent/internal/FileWalk.h>
 #include <RegexComponent/internal/LineCounter.h>
 #include <RegexComponent/internal/OptionRules.h>
@@ -75,24 +76,36 @@ unsigned FlagWord(Set set, const Rows& rows) {
   return word;
 }
 
+}  // namespace
+
+namespace {
+// Guards the creation and destruction of FileOperationLock. Constant-
+// initialised and never destroyed, so the unload hook can use it whatever
+// order static objects are torn down in.
+std::mutex gLockLifetime;
+}  // namespace
+
 // The first components of a process may be created on several threads at
 // once: the check and the creation must be one step, or two locks get made
 // and file operations on different threads stop excluding each other. Every
-// thread that later uses the lock has created a component, so it has passed
-// this mutex after the lock was stored.
-void CreateFileOperationLockIfMissing() {
-  static std::mutex creation;
-  const std::lock_guard<std::mutex> guard(creation);
+// thread that later uses the lock has created a component (or loaded the
+// package), so it has passed this mutex after the lock was stored.
+void CreateFileOperationLock() {
+  const std::lock_guard<std::mutex> guard(gLockLifetime);
   if (FileOperationLock == nullptr) FileOperationLock = new Framework::TCriticalSection;
 }
 
-}  // namespace
+void DestroyFileOperationLock() {
+  const std::lock_guard<std::mutex> guard(gLockLifetime);
+  delete FileOperationLock;
+  FileOperationLock = nullptr;
+}
 
 RegularExpressionCustom::RegularExpressionCustom(TComponent* owner)
     : TComponent(owner),
       FLocale(std::locale()),
       FStringToMatch(std::make_shared<const std::string>()) {
-  CreateFileOperationLockIfMissing();
+  CreateFileOperationLock();
   // The defaults go straight into the fields: the writers' rules would not
   // leave this set as it stands.
   FExpressionOptions = DefaultExpressionOptions();

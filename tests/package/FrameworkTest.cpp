@@ -4,7 +4,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <RegexComponent/framework/AnsiString.h>
 #include <RegexComponent/framework/Closure.h>
@@ -155,10 +157,32 @@ TEST(Registry, RegistersEachClassOncePerPage) {
   RegisterComponents("Page", classes, 1);
   RegisterComponents("Page", classes, 0);
   RegisterComponents("Empty", classes, -1);
-  const Palette& palette = RegisteredPalette();
+  const Palette palette = RegisteredPalette();
   ASSERT_EQ(palette.count("Page"), 1u);
   EXPECT_EQ(palette.at("Page").size(), 1u);
   EXPECT_EQ(palette.count("Empty"), 0u);
+  ClearPalette();
+  EXPECT_EQ(palette.count("Page"), 1u) << "a listing is a copy: clearing leaves it alone";
+}
+
+// Listing while another thread registers: a listing handed out by reference
+// would be read while the map is rebalanced (ThreadSanitizer reports it).
+TEST(Registry, ListingWhileAnotherThreadRegistersSeesWholeStates) {
+  ClearPalette();
+  std::vector<std::string> pages;
+  for (int i = 0; i < 200; ++i) pages.push_back("Page" + std::to_string(i));
+  std::thread registering([&pages] {
+    const TComponentClass classes[] = {&kPlain};
+    for (const std::string& page : pages) RegisterComponents(page.c_str(), classes, 0);
+  });
+  std::size_t seen = 0;
+  while (seen < pages.size()) {
+    const Palette palette = RegisteredPalette();
+    EXPECT_GE(palette.size(), seen) << "pages are only ever added";
+    for (const auto& [page, classes] : palette) EXPECT_EQ(classes.size(), 1u) << page;
+    seen = palette.size();
+  }
+  registering.join();
   ClearPalette();
 }
 

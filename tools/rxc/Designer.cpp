@@ -142,7 +142,7 @@ int ListPalette(bool json, std::ostream& out, std::ostream& err) {
     }
     registerClasses();
   }
-  auto* palette = Lookup<const Framework::Palette&()>(library.get(), PaletteFunctionName().c_str());
+  auto* palette = Lookup<Framework::Palette()>(library.get(), PaletteFunctionName().c_str());
   if (palette == nullptr) {
     err << "rxc: the package " << path << " has no palette registry\n";
     return 2;
