@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-DEB_BUILD  := cmake g++ make libboost-regex-dev libgtest-dev
+DEB_BUILD  := cmake g++ make libboost-regex-dev libgtest-dev pkg-config
 DEB_LINT   := clang-format clang-tidy
 
 .PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean demo
