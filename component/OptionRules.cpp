@@ -107,8 +107,8 @@ Mask Promote(Mask set) {
 }
 
 // The restriction elements, MatchNotBeginningOfLine to MatchNotDotNullCharacter.
-constexpr Mask kRestrictions = static_cast<Mask>(
-    (Bit(Custom::MatchNotDotNullCharacter) << 1) - Bit(Custom::MatchNotBeginningOfLine));
+constexpr Mask kRestrictions = static_cast<Mask>((Bit(Custom::MatchNotDotNullCharacter) << 1) -
+                                                 Bit(Custom::MatchNotBeginningOfLine));
 
 }  // namespace
 
@@ -151,7 +151,8 @@ MatchSet ApplyMatchRules(MatchSet written, MatchSet stored) {
   // MatchDefault removed: every restriction comes in its place.
   if (had && !has) return MatchSet::FromBits(set | kRestrictions);
   // Otherwise MatchDefault follows the restrictions: present exactly when none is.
-  if ((set & kRestrictions) != 0) return MatchSet::FromBits(Without(set, Bit(Custom::MatchDefault)));
+  if ((set & kRestrictions) != 0)
+    return MatchSet::FromBits(Without(set, Bit(Custom::MatchDefault)));
   return MatchSet::FromBits(set | Bit(Custom::MatchDefault));
 }
 

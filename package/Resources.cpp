@@ -11,7 +11,6 @@ namespace Regularexpressioncomponents {
 namespace {
 
 using Framework::ContainedUnit;
-using Framework::Resource;
 using Framework::ResourceBytes;
 using Framework::ResourceType;
 

@@ -165,7 +165,10 @@ Bytes EncodeBitmap(int width, int height, const std::vector<std::uint8_t>& pixel
 Bytes EncodeIcon(int side, const std::vector<int>& pixels) {
   const int colourRowBytes = (side / 2 + 3) / 4 * 4;  // two 4-bit pixels a byte
   const int maskRowBytes = (side / 8 + 3) / 4 * 4;    // one bit a pixel
-  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * side + x)]; };
+  const auto at = [&](int x, int y) {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) +
+                  static_cast<std::size_t>(x)];
+  };
   Bytes out;
   // An icon image's height counts the colour mask and the transparency mask.
   PutInfoHeader(out, side, side * 2, 4,

@@ -17,8 +17,8 @@
 #include <RegexComponent/framework/Component.h>
 #include <RegexComponent/framework/CriticalSection.h>
 #include <RegexComponent/framework/Registry.h>
-#include <RegexComponent/internal/Package.h>
 #include <RegexComponent/framework/Resources.h>
+#include <RegexComponent/internal/Package.h>
 #include "tests/package/UnitOrder.h"
 
 #ifndef REGEXCOMPONENT_LIBRARY

@@ -70,14 +70,16 @@ TEST(Closure, HoldsAnyCallableAndSharesItAmongCopies) {
   int calls = 0;
   IntEvent counting = [&calls](int n) { return calls += n; };
   ASSERT_TRUE(counting);
-  const IntEvent copy = counting;
-  EXPECT_EQ(counting(2), 2);
-  EXPECT_EQ(copy(3), 5) << "the copy calls the same callable";
+  IntEvent copy = counting;
   EXPECT_EQ(copy, counting) << "copies are the same handler";
+  EXPECT_EQ(counting(2), 2);
+  counting = IntEvent();
+  EXPECT_EQ(copy(3), 5) << "the copy calls the same callable, and keeps it";
 
   IntEvent stateful = [total = 0](int n) mutable { return total += n; };
-  const IntEvent statefulCopy = stateful;
+  IntEvent statefulCopy = stateful;
   stateful(4);
+  stateful = nullptr;
   EXPECT_EQ(statefulCopy(1), 5) << "a mutable callable's state is shared, not copied";
 }
 
@@ -169,8 +171,8 @@ TEST(Registry, RegistersEachClassOncePerPage) {
 // would be read while the map is rebalanced (ThreadSanitizer reports it).
 TEST(Registry, ListingWhileAnotherThreadRegistersSeesWholeStates) {
   ClearPalette();
-  std::vector<std::string> pages;
-  for (int i = 0; i < 200; ++i) pages.push_back("Page" + std::to_string(i));
+  std::vector<std::string> pages(200);
+  for (std::size_t i = 0; i < pages.size(); ++i) pages[i] = "Page" + std::to_string(i);
   std::thread registering([&pages] {
     const TComponentClass classes[] = {&kPlain};
     for (const std::string& page : pages) RegisterComponents(page.c_str(), classes, 0);

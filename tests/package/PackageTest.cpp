@@ -136,6 +136,7 @@ TEST(LoadHook, AttachRacingConstructorsMakesOneLock) {
   constexpr int kThreads = 8;
   std::vector<Framework::TCriticalSection*> seen(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([i, &seen] {
       if (i == 0) {

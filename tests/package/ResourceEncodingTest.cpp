@@ -32,7 +32,7 @@ TEST(ResourceEncoding, BitmapRowsArePaddedAndStoredBottomUp) {
   const Bytes pixels = {1, 2, 3,   // top row
                         4, 5, 6};  // bottom row
   const Bytes dib = Framework::EncodeBitmap(3, 2, pixels);
-  ASSERT_EQ(dib.size(), kHeaderAndColourTable + 2 * 4);
+  ASSERT_EQ(dib.size(), kHeaderAndColourTable + 8) << "two rows of four bytes";
   EXPECT_EQ(U32At(dib, 4), 3u) << "width";
   EXPECT_EQ(U32At(dib, 8), 2u) << "height";
   EXPECT_EQ(U32At(dib, 20), 8u) << "image size counts the padding";
@@ -46,16 +46,17 @@ TEST(ResourceEncoding, BitmapRowsArePaddedAndStoredBottomUp) {
 // padded to 4; a colour row of 8 pixels is 4 bytes already.
 TEST(ResourceEncoding, IconMasksTheTransparentPixels) {
   constexpr int kSide = 8;
-  std::vector<int> pixels(kSide * kSide, 12);
+  constexpr std::size_t kRows = kSide;  // one colour row and one mask row of 4 bytes each
+  std::vector<int> pixels(kRows * kRows, 12);
   pixels[0] = Framework::kTransparent;                  // top left
-  pixels[kSide * kSide - 1] = Framework::kTransparent;  // bottom right
+  pixels[kRows * kRows - 1] = Framework::kTransparent;  // bottom right
   const Bytes icon = Framework::EncodeIcon(kSide, pixels);
   constexpr std::size_t kColours = 40 + 16 * 4;
-  ASSERT_EQ(icon.size(), kColours + kSide * 4 + kSide * 4);
+  ASSERT_EQ(icon.size(), kColours + kRows * 4 + kRows * 4);
   EXPECT_EQ(U32At(icon, 8), 2u * kSide) << "height counts both masks";
-  const std::size_t mask = kColours + kSide * 4;
+  const std::size_t mask = kColours + kRows * 4;
   EXPECT_EQ(icon[mask], 0x01) << "bottom row first: its last pixel shows through";
-  EXPECT_EQ(icon[mask + 4 * (kSide - 1)], 0x80) << "top row: its first pixel shows through";
+  EXPECT_EQ(icon[mask + 4 * (kRows - 1)], 0x80) << "top row: its first pixel shows through";
   EXPECT_EQ(icon[kColours], 0xCC)
       << "two opaque pixels of colour 12 in the bottom row's first byte";
   EXPECT_EQ(Framework::EncodeIconGroup(kSide, icon.size(), 7).size(), 20u);
