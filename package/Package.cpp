@@ -7,6 +7,7 @@
 
 #include <RegexComponent/framework/Resources.h>
 #include <RegexComponent/internal/FileOperationLock.h>
+#include <RegexComponent/internal/OwnUnits.h>
 #include <RegexComponent/internal/Resources.h>
 
 // --- The package's own units: each keeps the counter of the unit that the

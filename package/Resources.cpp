@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include <RegexComponent/framework/ResourceEncoding.h>
-#include <RegexComponent/internal/Package.h>
+#include <RegexComponent/internal/OwnUnits.h>
 
 namespace Regularexpressioncomponents {
 namespace {

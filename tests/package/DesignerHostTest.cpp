@@ -16,9 +16,9 @@
 #include <RegexComponent/RegularExpressionCustom.h>
 #include <RegexComponent/framework/Component.h>
 #include <RegexComponent/framework/CriticalSection.h>
+#include <RegexComponent/framework/PackageSupport.h>
 #include <RegexComponent/framework/Registry.h>
 #include <RegexComponent/framework/Resources.h>
-#include <RegexComponent/internal/Package.h>
 #include "tests/package/UnitOrder.h"
 
 #ifndef REGEXCOMPONENT_LIBRARY
