@@ -8,10 +8,13 @@
 #include <utility>
 
 #include <RegexComponent/FlagWords.h>
+#include <RegexComponent/OptionElements.h>
 #include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/Escape.h>
+#include <RegexComponent/internal/FileOperationLock.h>
 #include <RegexComponent/internal/FileWalk.h>
 #include <RegexComponent/internal/LineCounter.h>
+#include <RegexComponent/internal/OptionRules.h>
 
 namespace RegexComponent {
 
@@ -23,161 +26,6 @@ namespace {
 using Custom = RegularExpressionCustom;
 using OptionSet = Custom::OptionSet;
 using MatchSet = Custom::MatchSet;
-
-// Values each element adds to the component's syntax flag word, by ordinal.
-constexpr unsigned kOptionFlags[16] = {FlagWords::kEscapeInCharacterSets,
-                                       FlagWords::kCharacterClasses,
-                                       FlagWords::kIntervals,
-                                       FlagWords::kLimitedOperations,
-                                       FlagWords::kNewlineAsAlternationOperator,
-                                       FlagWords::kQuestionmarkPlusNotOperators,
-                                       FlagWords::kBracesNotOperators,
-                                       FlagWords::kParenthesesNotOperators,
-                                       FlagWords::kBackReferences,
-                                       FlagWords::kVerticalbarNotOperator,
-                                       FlagWords::kLiterals,
-                                       FlagWords::kCaseInsensitive,
-                                       FlagWords::kNoLocaleSpecificCollation,
-                                       FlagWords::kBasic,
-                                       FlagWords::kExtended,
-                                       FlagWords::kNormal};
-// Values each element adds to the component's match flag word, by ordinal.
-constexpr unsigned kMatchFlags[12] = {FlagWords::kMatchDefault,
-                                      FlagWords::kMatchNotBeginningOfLine,
-                                      FlagWords::kMatchNotEndOfLine,
-                                      FlagWords::kMatchNotBeginningOfBuffer,
-                                      FlagWords::kMatchNotEndOfBuffer,
-                                      FlagWords::kMatchNotBeginningOfWord,
-                                      FlagWords::kMatchNotEndOfWord,
-                                      FlagWords::kMatchNotDotNewline,
-                                      FlagWords::kMatchNotDotNullCharacter,
-                                      FlagWords::kMatchShortest,
-                                      FlagWords::kMatchNotNullString,
-                                      FlagWords::kMatchContinuous};
-
-constexpr std::initializer_list<Custom::Options> kExtendedMembers = {
-    Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences};
-// Members that Normal has beyond those of Extended.
-constexpr std::initializer_list<Custom::Options> kNormalOnly = {Custom::NoLocaleSpecificCollation,
-                                                                Custom::EscapeInCharacterSets};
-// Members that Basic has beyond those of Extended.
-constexpr std::initializer_list<Custom::Options> kBasicOnly = {
-    Custom::LimitedOperations, Custom::BracesNotOperators, Custom::ParenthesesNotOperators};
-
-constexpr std::initializer_list<Custom::Matches> kRestrictions = {
-    Custom::MatchNotBeginningOfLine,   Custom::MatchNotEndOfLine,
-    Custom::MatchNotBeginningOfBuffer, Custom::MatchNotEndOfBuffer,
-    Custom::MatchNotBeginningOfWord,   Custom::MatchNotEndOfWord,
-    Custom::MatchNotDotNewline,        Custom::MatchNotDotNullCharacter};
-
-template <typename S, typename E>
-void AddAll(S& set, std::initializer_list<E> elements) {
-  for (E e : elements) set << e;
-}
-template <typename S, typename E>
-void RemoveAll(S& set, std::initializer_list<E> elements) {
-  for (E e : elements) set >> e;
-}
-template <typename S, typename E>
-bool HasAll(const S& set, std::initializer_list<E> elements) {
-  for (E e : elements) {
-    if (!set.Contains(e)) return false;
-  }
-  return true;
-}
-template <typename S, typename E>
-bool HasAny(const S& set, std::initializer_list<E> elements) {
-  for (E e : elements) {
-    if (set.Contains(e)) return true;
-  }
-  return false;
-}
-
-bool Added(OptionSet now, OptionSet before, Custom::Options e) {
-  return now.Contains(e) && !before.Contains(e);
-}
-
-// Drops the first group element present whose members are no longer complete.
-void DemoteGroup(OptionSet& set) {
-  if (set.Contains(Custom::Extended)) {
-    if (!HasAll(set, kExtendedMembers)) set >> Custom::Extended;
-  } else if (set.Contains(Custom::Normal)) {
-    if (!HasAll(set, kExtendedMembers) || !HasAll(set, kNormalOnly)) set >> Custom::Normal;
-  } else if (set.Contains(Custom::Basic)) {
-    if (!HasAll(set, kExtendedMembers) || !HasAll(set, kBasicOnly)) set >> Custom::Basic;
-  }
-}
-
-// Adds the group element whose members are complete, preferring Normal, then Basic.
-void PromoteGroup(OptionSet& set) {
-  if (!HasAll(set, kExtendedMembers)) return;
-  if (HasAll(set, kNormalOnly)) {
-    set << Custom::Normal >> Custom::Basic >> Custom::Extended;
-  } else if (HasAll(set, kBasicOnly)) {
-    set << Custom::Basic >> Custom::Extended;
-  } else {
-    set << Custom::Extended;
-  }
-}
-
-// Applies the group rules to `set`, which has just replaced `old`.
-void ApplyOptionRules(OptionSet& set, OptionSet old) {
-  // A write may add several group elements at once: the added one that wins
-  // drops every other group element, so that at most one is ever present.
-  if (Added(set, old, Custom::Extended)) {
-    AddAll(set, kExtendedMembers);
-    if (set.Contains(Custom::Normal)) {
-      RemoveAll(set, kNormalOnly);
-      set >> Custom::Normal;
-    }
-    if (set.Contains(Custom::Basic)) {
-      RemoveAll(set, kBasicOnly);
-      set >> Custom::Basic;
-    }
-  } else if (Added(set, old, Custom::Normal)) {
-    AddAll(set, kExtendedMembers);
-    AddAll(set, kNormalOnly);
-    if (set.Contains(Custom::Basic)) {
-      RemoveAll(set, kBasicOnly);
-      set >> Custom::Basic;
-    }
-    set >> Custom::Extended;
-  } else if (Added(set, old, Custom::Basic)) {
-    AddAll(set, kExtendedMembers);
-    AddAll(set, kBasicOnly);
-    if (set.Contains(Custom::Normal)) {
-      RemoveAll(set, kNormalOnly);
-      set >> Custom::Normal;
-    } else {
-      set >> Custom::Extended;
-    }
-  } else if (Added(old, set, Custom::Extended)) {
-    RemoveAll(set, kExtendedMembers);
-  } else if (Added(old, set, Custom::Normal)) {
-    RemoveAll(set, kExtendedMembers);
-    RemoveAll(set, kNormalOnly);
-  } else if (Added(old, set, Custom::Basic)) {
-    RemoveAll(set, kExtendedMembers);
-    RemoveAll(set, kBasicOnly);
-  } else {
-    DemoteGroup(set);
-    PromoteGroup(set);
-  }
-}
-
-void ApplyMatchRules(MatchSet& set, MatchSet old) {
-  const bool had = old.Contains(Custom::MatchDefault);
-  const bool has = set.Contains(Custom::MatchDefault);
-  if (has && !had) {
-    RemoveAll(set, kRestrictions);
-  } else if (had && !has) {
-    AddAll(set, kRestrictions);
-  } else if (has && HasAny(set, kRestrictions)) {
-    set >> Custom::MatchDefault;
-  } else if (!has && !HasAny(set, kRestrictions)) {
-    set << Custom::MatchDefault;
-  }
-}
 
 // Gives `target` a value for the life of the guard and puts the previous value
 // back on every way out, exceptions included.
@@ -240,33 +88,46 @@ std::string PartText(const boost::sub_match<const char*>& part) {
 
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
 
-template <typename S, std::size_t N>
-unsigned FlagWord(S set, const unsigned (&values)[N]) {
+// Returns the OR of the values of the elements in `set`, read from `rows`.
+template <typename Set, typename Rows>
+unsigned FlagWord(Set set, const Rows& rows) {
   unsigned word = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    if (set.Bits() & (1u << i)) word |= values[i];
+  for (const auto& row : rows) {
+    if (set.Contains(row.element)) word |= row.flag;
   }
   return word;
 }
 
+}  // namespace
+
+namespace {
+// Guards the creation and destruction of FileOperationLock. Constant-
+// initialised and never destroyed, so the unload hook can use it whatever
+// order static objects are torn down in.
+std::mutex gLockLifetime;
+}  // namespace
+
 // The first components of a process may be created on several threads at
 // once: the check and the creation must be one step, or two locks get made
 // and file operations on different threads stop excluding each other. Every
-// thread that later uses the lock has created a component, so it has passed
-// this mutex after the lock was stored.
-void CreateFileOperationLockIfMissing() {
-  static std::mutex creation;
-  const std::lock_guard<std::mutex> guard(creation);
+// thread that later uses the lock has created a component (or loaded the
+// package), so it has passed this mutex after the lock was stored.
+void CreateFileOperationLock() {
+  const std::lock_guard<std::mutex> guard(gLockLifetime);
   if (FileOperationLock == nullptr) FileOperationLock = new Framework::TCriticalSection;
 }
 
-}  // namespace
+void DestroyFileOperationLock() {
+  const std::lock_guard<std::mutex> guard(gLockLifetime);
+  delete FileOperationLock;
+  FileOperationLock = nullptr;
+}
 
 RegularExpressionCustom::RegularExpressionCustom(TComponent* owner)
     : TComponent(owner),
       FLocale(std::locale()),
       FStringToMatch(std::make_shared<const std::string>()) {
-  CreateFileOperationLockIfMissing();
+  CreateFileOperationLock();
   // The defaults go straight into the fields: the writers' rules would not
   // leave this set as it stands.
   FExpressionOptions = DefaultExpressionOptions();
@@ -313,26 +174,27 @@ void RegularExpressionCustom::SetFilesToMatch(AnsiString value) { FFilesToMatch 
 AnsiString RegularExpressionCustom::GetFormatString() const { return FFormatString.c_str(); }
 void RegularExpressionCustom::SetFormatString(AnsiString value) { FFormatString = value.c_str(); }
 
+// The rules live in OptionRules.cpp. A form load stores the sets as saved.
 void RegularExpressionCustom::SetOptions(OptionSet value) {
+  value = ElementsOnly(value);
   if (value == FExpressionOptions) return;
   FExpressionParsed = false;
-  const OptionSet old = FExpressionOptions;
-  FExpressionOptions = value;
-  if (!ComponentState().Contains(Framework::csLoading)) ApplyOptionRules(FExpressionOptions, old);
+  const bool loading = ComponentState().Contains(Framework::csLoading);
+  FExpressionOptions = loading ? value : ApplyOptionRules(value, FExpressionOptions);
 }
 
 void RegularExpressionCustom::SetMatches(MatchSet value) {
-  const MatchSet old = FMatchOptions;
-  FMatchOptions = value;
-  if (!ComponentState().Contains(Framework::csLoading)) ApplyMatchRules(FMatchOptions, old);
+  value = ElementsOnly(value);
+  const bool loading = ComponentState().Contains(Framework::csLoading);
+  FMatchOptions = loading ? value : ApplyMatchRules(value, FMatchOptions);
 }
 
 unsigned int RegularExpressionCustom::GetFlagOptions() const {
-  return FlagWord(FExpressionOptions, kOptionFlags);
+  return FlagWord(FExpressionOptions, kOptionElements);
 }
 
 unsigned int RegularExpressionCustom::GetMatchFlags() const {
-  return FlagWord(FMatchOptions, kMatchFlags);
+  return FlagWord(FMatchOptions, kMatchElements);
 }
 
 bool RegularExpressionCustom::ParseExpression() {
@@ -378,7 +240,7 @@ std::ptrdiff_t RegularExpressionCustom::GetExpressionErrorOffset() const {
 
 std::string RegularExpressionCustom::Escape(const std::string& text, OptionSet options,
                                             bool perlSyntax) {
-  return EscapeForSyntax(text, FlagWord(options, kOptionFlags), perlSyntax);
+  return EscapeForSyntax(text, FlagWord(options, kOptionElements), perlSyntax);
 }
 
 void RegularExpressionCustom::SetExpressionLocale(const std::locale& locale) { FLocale = locale; }
@@ -516,7 +378,7 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   const AssignOnExit<unsigned> storeSkipped(FSkippedFiles, skipped);
   if (FExpression.empty() || FFilesToMatch.empty()) return 0;
   const EngineExpression engine =
-      TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionFlags), FPerlSyntax);
+      TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionElements), FPerlSyntax);
   const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
   if (expression.status() != 0) return 0;
   FFileExpressionResult = static_cast<int>(expression.mark_count());

@@ -3,12 +3,14 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <RegexComponent/RegularExpression.h>
 #include <RegexComponent/RegularExpressionCustom.h>
+#include <RegexComponent/framework/Resources.h>
 #include "tests/TempTree.h"
 #include "tests/package/UnitOrder.h"
 
@@ -110,17 +112,44 @@ TEST(LoadHook, DetachDestroysTheLockAndAttachCreatesItAgain) {
   Regularexpressioncomponents::DetachProcess();
   EXPECT_EQ(RegexComponent::FileOperationLock, nullptr);
   EXPECT_TRUE(Framework::RegisteredModules().empty());
+  EXPECT_TRUE(Framework::ListResources().empty()) << "the resources go with the package";
 
   Regularexpressioncomponents::AttachProcess();
   Framework::TCriticalSection* lock = RegexComponent::FileOperationLock;
   ASSERT_NE(lock, nullptr);
   EXPECT_EQ(Framework::RegisteredModules().size(), 1u);
+  EXPECT_FALSE(Framework::ListResources().empty());
   Regularexpressioncomponents::AttachProcess();
   EXPECT_EQ(RegexComponent::FileOperationLock, lock) << "a second attach keeps the lock";
   EXPECT_EQ(Framework::RegisteredModules().size(), 1u) << "and registers the module once";
 
   RegexComponent::RegularExpression component(nullptr);
   EXPECT_EQ(RegexComponent::FileOperationLock, lock) << "the component uses the package's lock";
+}
+
+// The load hook and the first constructors of a process may run on several
+// threads at once; they share one creation step, so all of them end up with
+// one lock (two would stop excluding each other, and one would leak).
+TEST(LoadHook, AttachRacingConstructorsMakesOneLock) {
+  Regularexpressioncomponents::DetachProcess();
+  ASSERT_EQ(RegexComponent::FileOperationLock, nullptr);
+  constexpr int kThreads = 8;
+  std::vector<Framework::TCriticalSection*> seen(kThreads);
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([i, &seen] {
+      if (i == 0) {
+        Regularexpressioncomponents::AttachProcess();
+      } else {
+        RegexComponent::RegularExpression component(nullptr);
+      }
+      seen[i] = RegexComponent::FileOperationLock;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  ASSERT_NE(RegexComponent::FileOperationLock, nullptr);
+  for (Framework::TCriticalSection* lock : seen) EXPECT_EQ(lock, RegexComponent::FileOperationLock);
 }
 
 TEST(ResourceModule, NoneOrAnUnloadableOneLeavesThePackageItsOwn) {

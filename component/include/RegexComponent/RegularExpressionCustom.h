@@ -29,6 +29,8 @@ using CPPUnsignedArray = std::vector<unsigned int>;
 // The engine's results for one match over read-only characters.
 using MatchResults = boost::match_results<const char*>;
 
+// The event types. Assign a lambda, any other callable or a bound method
+// (Framework::Closure); an unassigned event is skipped.
 using MatchingEvent = Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts,
                                               unsigned LineIndex, unsigned StartOfLine)>;
 using GreppingEvent =
@@ -118,10 +120,12 @@ class RegularExpressionCustom : public TComponent {
   void SetFormatString(AnsiString value);
 
   // --- Option sets. Reading returns the stored set; writing applies the
-  // consistency rules between group elements and their members, except while
-  // a form is loading (csLoading): then the set is stored as it stands, so
-  // that the form comes back exactly as saved, and the rules apply again at
-  // the next ordinary write.
+  // consistency rules between group elements and their members (OptionRules),
+  // except while a form is loading (csLoading): then the set is stored as it
+  // stands, so that the form comes back exactly as saved, and the rules apply
+  // again at the next ordinary write. A write of several group elements at
+  // once may leave two of them. Bits that name no element are never stored.
+  // The elements' names and flag values: OptionElements.h.
   OptionSet GetExpressionOptions() const { return FExpressionOptions; }
   // Marks the compiled expression stale when the set changes.
   void SetOptions(OptionSet value);
