@@ -3,11 +3,13 @@
 #include <initializer_list>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <RegexComponent/FlagWords.h>
 #include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/FileWalk.h>
+#include <RegexComponent/internal/FormatNesting.h>
 #include <RegexComponent/internal/LineCounter.h>
 
 namespace RegexComponent {
@@ -203,6 +205,9 @@ class FileOperationScope {
   FileOperationScope(const FileOperationScope&) = delete;
   FileOperationScope& operator=(const FileOperationScope&) = delete;
 
+  // The component whose walk this one runs inside, or null.
+  Custom* Outer() const { return outer_; }
+
  private:
   std::lock_guard<Framework::TCriticalSection>
       lock_;  // taken before the pointer is set, left after
@@ -218,6 +223,16 @@ std::string PartText(const boost::sub_match<const char*>& part) {
 }
 
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
+
+// The one walk over the matches of a text: Grep reports what it finds and
+// Merge rewrites it, so the two agree on every match, the empty ones included.
+// (Boost's own merge walks with its iterator, which under the leftmost-longest
+// flag drops an empty match right after a non-empty one.)
+template <typename Predicate>
+unsigned WalkMatches(Predicate predicate, const std::string& text, const boost::regex& expression,
+                     boost::regex_constants::match_flag_type flags) {
+  return boost::regex_grep(predicate, text.data(), text.data() + text.size(), expression, flags);
+}
 
 template <typename S, std::size_t N>
 unsigned FlagWord(S set, const unsigned (&values)[N]) {
@@ -290,7 +305,16 @@ void RegularExpressionCustom::SetStringToMatch(AnsiString value) {
 AnsiString RegularExpressionCustom::GetFilesToMatch() const { return FFilesToMatch.c_str(); }
 void RegularExpressionCustom::SetFilesToMatch(AnsiString value) { FFilesToMatch = value.c_str(); }
 AnsiString RegularExpressionCustom::GetFormatString() const { return FFormatString.c_str(); }
-void RegularExpressionCustom::SetFormatString(AnsiString value) { FFormatString = value.c_str(); }
+void RegularExpressionCustom::SetFormatString(AnsiString value) {
+  FFormatString = value.c_str();
+  FFormatNesting = FormatNestingDepth(FFormatString);
+}
+
+std::string RegularExpressionCustom::GetFormatError() const {
+  if (FFormatNesting <= MaxFormatNesting) return std::string();
+  return "format string nested too deeply: " + std::to_string(FFormatNesting) +
+         " levels of groups and conditionals, at most " + std::to_string(MaxFormatNesting);
+}
 
 void RegularExpressionCustom::SetOptions(OptionSet value) {
   if (value == FExpressionOptions) return;
@@ -371,6 +395,13 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
   }
   if (wholeText && m[0].second != end) return false;
   if (event) {
+    // While the handler runs, GetMatchingStrings and Format read this call's
+    // match, also inside a grep's handler and after the handler has started
+    // another match operation, which replaces the stored results: it gets
+    // its own copy, which the text it points into outlives. The enclosing
+    // event's match comes back when the handler returns.
+    const StoredMatch reported = *FMatchResults;
+    ScopedAssign<const MatchResults*> current(FCurrentMatch, &reported.results);
     const LinePosition line = LineCounter(begin).At(m[0].first);
     event(this, GetMatchingStrings(), line.index, line.start);
   }
@@ -409,8 +440,7 @@ unsigned RegularExpressionCustom::Grep() {
   GrepWalk walk{LineCounter(subject->data())};
   ScopedAssign<GrepWalk*> activeWalk(FGrepWalk, &walk);
   FGrepPredicate = GrepPredicate::Bind<&RegularExpressionCustom::GrepCallbackPredicate>(this);
-  return boost::regex_grep(FGrepPredicate, subject->data(), subject->data() + subject->size(),
-                           expression, flags);
+  return WalkMatches(FGrepPredicate, *subject, expression, flags);
 }
 
 bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
@@ -428,7 +458,7 @@ bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
 
 void RegularExpressionCustom::Format(std::string& result) const {
   result.clear();
-  if (FFormatString.empty()) return;
+  if (FFormatString.empty() || FFormatNesting > MaxFormatNesting) return;
   const MatchResults* m = CurrentResults();
   if (!HoldsMatch(m)) return;
   // The format's case conversions follow this component's locale, which an
@@ -444,14 +474,25 @@ void RegularExpressionCustom::Format(std::string& result) const {
 void RegularExpressionCustom::Merge(std::string& result) {
   result.clear();
   if (FFormatString.empty() || FStringToMatch->empty()) return;
+  if (FFormatNesting > MaxFormatNesting) return;
   if (ParseExpression()) return;
-  boost::regex_constants::match_flag_type flags =
-      TranslateMatchFlags(GetMatchFlags()) | boost::regex_constants::format_all;
-  if (!FMergeCopy) flags |= boost::regex_constants::format_no_copy;
+  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
   const Subject subject = FStringToMatch;
+  const char* const end = subject->data() + subject->size();
   std::string text;
-  boost::regex_merge(std::back_inserter(text), subject->data(), subject->data() + subject->size(),
-                     FCompiledExpression, FFormatString.c_str(), flags);
+  const char* copied = subject->data();  // the text up to here is written or skipped
+  // Each match is formatted as Boost's merge formats it: every format
+  // feature, and the locale of the compiled expression.
+  WalkMatches(
+      [&](const MatchResults& match) {
+        if (FMergeCopy) text.append(copied, match[0].first);
+        match.format(std::back_inserter(text), FFormatString.c_str(),
+                     boost::regex_constants::format_all, FCompiledExpression);
+        copied = match[0].second;
+        return true;
+      },
+      *subject, FCompiledExpression, flags);
+  if (FMergeCopy) text.append(copied, end);
   result = std::move(text);
 }
 
@@ -464,9 +505,18 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   const EngineExpression engine = TranslateSyntax(FExpression, syntax);
   const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
   if (expression.status() != 0) return 0;
-  FFileExpressionResult = static_cast<int>(expression.mark_count());
+  const int groups = static_cast<int>(expression.mark_count());
   const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
   FileOperationScope scope(this);
+  // A walk started from a handler of this component's own walk gives the
+  // outer walk its group count back when it ends, on every way out; an
+  // outermost walk leaves its count behind.
+  std::optional<ScopedAssign<int>> outerWalk;
+  if (scope.Outer() == this) {
+    outerWalk.emplace(FFileExpressionResult, groups);
+  } else {
+    FFileExpressionResult = groups;
+  }
   return walk(FFilesToMatch, FDirectoryRecursion, expression, flags);
 }
 
