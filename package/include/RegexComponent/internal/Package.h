@@ -21,12 +21,13 @@ void Finalize();
 // Regularexpressioninterface. The table lives as long as the library.
 const Framework::PackageInfoTable& UnitTable();
 
-// The library's load hook: registers the module with the framework, picks its
-// resource module, then creates RegexComponent::FileOperationLock. The loader
+// The library's load hook: registers the module with the framework as its
+// own resource module, then creates RegexComponent::FileOperationLock. It
+// loads nothing else: no file beside the library is ever run. The loader
 // runs it when the library is loaded; calling it again is harmless.
 void AttachProcess();
 // The library's unload hook: destroys the lock and leaves the pointer null,
-// then unregisters the module and releases a resource module it loaded.
+// then unregisters the module.
 void DetachProcess();
 
 }  // namespace Regularexpressioncomponents
