@@ -135,6 +135,11 @@ void CheckReady(const CommandLine& line, const RegularExpressionCustom& componen
       component.GetFormatString().IsEmpty()) {
     throw UsageError(line.operationName + " needs a format string (--format)");
   }
+  const bool usesFormat =
+      op == Operation::Format || op == Operation::Merge || (op == Operation::Grep && line.format);
+  if (usesFormat && !component.GetFormatError().empty()) {
+    throw InputError(component.GetFormatError());
+  }
 }
 
 // The outcome of one operation, as the summary reports it.
