@@ -45,10 +45,11 @@ test-sanitize: deps
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The tests that run threads, under ThreadSanitizer: the concurrency soak, the
-# file-operation lock tests and the hostile-tree and throwing-handler tests
-# (which check the lock from a second thread). TSAN_TESTS is a ctest -R filter.
+# file-operation lock tests, the hostile-tree and throwing-handler tests
+# (which check the lock from a second thread) and the nested file walks (which
+# re-enter the lock). TSAN_TESTS is a ctest -R filter.
 # The suppressions cover Boost's own block cache only (see the file).
-TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler
+TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|NestedWalk
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGEXCOMPONENT_SANITIZE=thread $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests
