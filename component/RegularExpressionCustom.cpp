@@ -485,7 +485,7 @@ void RegularExpressionCustom::Merge(std::string& result) {
   // feature, and the locale of the compiled expression.
   WalkMatches(
       [&](const MatchResults& match) {
-        if (FMergeCopy) text.append(copied, match[0].first);
+        if (FMergeCopy && copied < match[0].first) text.append(copied, match[0].first);
         match.format(std::back_inserter(text), FFormatString.c_str(),
                      boost::regex_constants::format_all, FCompiledExpression);
         copied = match[0].second;
