@@ -42,14 +42,48 @@ bool OpensConditional(std::string_view f, std::size_t i) {
   return i + 1 < f.size() && IsDigit(f[i + 1]);
 }
 
+// The levels the engine's parser has open while it reads a format string.
+class Levels {
+ public:
+  void OpenGroup() {
+    groups_.push_back(0);
+    Open();
+  }
+  // A `)` at `i` closes the innermost group with the conditionals opened in
+  // it. Returns false when no group is open: the engine's parse ends there.
+  bool CloseGroup(std::size_t i) {
+    if (i < nameEnd_) return true;
+    if (groups_.empty()) return false;
+    depth_ -= groups_.back() + 1;
+    groups_.pop_back();
+    return true;
+  }
+  // A conditional at `i` in `f`. `?{name}` names a group when the expression
+  // has named groups, and the engine then skips the name, which may hold a
+  // `)`: up to its `}` a `)` closes nothing, so that the count never falls
+  // below the engine's, whichever way it reads the braces.
+  void OpenConditional(std::string_view f, std::size_t i) {
+    if (!groups_.empty()) ++groups_.back();
+    Open();
+    const std::size_t close = f[i + 1] == '{' ? f.find('}', i + 2) : 0;
+    if (close != std::string_view::npos) nameEnd_ = std::max(nameEnd_, close);
+  }
+  std::size_t Deepest() const { return deepest_; }
+
+ private:
+  void Open() { deepest_ = std::max(deepest_, ++depth_); }
+
+  // One entry per open group: the conditionals opened inside it.
+  std::vector<std::size_t> groups_;
+  std::size_t depth_ = 0;
+  std::size_t deepest_ = 0;
+  std::size_t nameEnd_ = 0;
+};
+
 }  // namespace
 
 std::size_t FormatNestingDepth(std::string_view format) {
-  // One entry per open group: the conditionals opened inside it, which its
-  // `)` closes together with it.
-  std::vector<std::size_t> groups;
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
+  Levels levels;
   std::size_t i = 0;
   while (i < format.size()) {
     switch (format[i]) {
@@ -60,29 +94,20 @@ std::size_t FormatNestingDepth(std::string_view format) {
         i += DollarLength(format, i);
         continue;
       case '(':
-        groups.push_back(0);
-        ++depth;
+        levels.OpenGroup();
         break;
       case ')':
-        // Outside every group a `)` ends the engine's parse: the rest of the
-        // string is never read.
-        if (groups.empty()) return deepest;
-        depth -= groups.back() + 1;
-        groups.pop_back();
+        if (!levels.CloseGroup(i)) return levels.Deepest();
         break;
       case '?':
-        if (OpensConditional(format, i + 1)) {
-          if (!groups.empty()) ++groups.back();
-          ++depth;
-        }
+        if (OpensConditional(format, i + 1)) levels.OpenConditional(format, i);
         break;
       default:
         break;
     }
-    deepest = std::max(deepest, depth);
     ++i;
   }
-  return deepest;
+  return levels.Deepest();
 }
 
 }  // namespace RegexComponent

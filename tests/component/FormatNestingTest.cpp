@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // $+{...} takes everything up to `}` as a group name.
                     DepthCase{"NamedGroupTakesABracket", "(($+{)}((", 4},
                     DepthCase{"DoubleDollarIsOneDollar", "(($$+{)}((", 3},
+                    // Read as a conditional on a group named `)`, the bracket is part of
+                    // the name; read as text it would close a group. The count takes
+                    // the deeper reading.
+                    DepthCase{"ConditionalNameMayHoldABracket", "((?{)}((", 5},
+                    DepthCase{"UnclosedBraceNamesNothing", "(?{)(?{)", 2},
                     DepthCase{"HundredThousandGroups", Repeat("(", 100000), 100000},
                     DepthCase{"HundredThousandConditionals", Repeat("?1", 100000), 100000}),
     [](const testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });

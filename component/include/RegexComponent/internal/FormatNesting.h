@@ -16,9 +16,9 @@ namespace RegexComponent {
 // error would undercount (which characters an escape, `$+{name}` or `\cX`
 // consume; that a `)` closes every conditional opened since the group it
 // closes, and that a `)` outside any group ends the parse) and errs upwards
-// elsewhere: every `?{...}` followed by a `}` counts as a conditional.
-// Iterative, linear in the length of `format`; needs memory for one counter
-// per open group.
+// elsewhere: every `?{` counts as a conditional, and a `)` inside its braces
+// closes nothing, as if they held the name of a group. Iterative, linear in
+// the length of `format`; needs memory for one counter per open group.
 std::size_t FormatNestingDepth(std::string_view format);
 
 }  // namespace RegexComponent
