@@ -11,6 +11,7 @@
 #include <RegexComponent/internal/FileWalk.h>
 #include <RegexComponent/internal/FormatNesting.h>
 #include <RegexComponent/internal/LineCounter.h>
+#include <RegexComponent/internal/MatchWalk.h>
 
 namespace RegexComponent {
 
@@ -224,16 +225,6 @@ std::string PartText(const boost::sub_match<const char*>& part) {
 
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
 
-// The one walk over the matches of a text: Grep reports what it finds and
-// Merge rewrites it, so the two agree on every match, the empty ones included.
-// (Boost's own merge walks with its iterator, which under the leftmost-longest
-// flag drops an empty match right after a non-empty one.)
-template <typename Predicate>
-unsigned WalkMatches(Predicate predicate, const std::string& text, const boost::regex& expression,
-                     boost::regex_constants::match_flag_type flags) {
-  return boost::regex_grep(predicate, text.data(), text.data() + text.size(), expression, flags);
-}
-
 template <typename S, std::size_t N>
 unsigned FlagWord(S set, const unsigned (&values)[N]) {
   unsigned word = 0;
@@ -440,7 +431,8 @@ unsigned RegularExpressionCustom::Grep() {
   GrepWalk walk{LineCounter(subject->data())};
   ScopedAssign<GrepWalk*> activeWalk(FGrepWalk, &walk);
   FGrepPredicate = GrepPredicate::Bind<&RegularExpressionCustom::GrepCallbackPredicate>(this);
-  return WalkMatches(FGrepPredicate, *subject, expression, flags);
+  return WalkMatches(subject->data(), subject->data() + subject->size(), expression, flags,
+                     FGrepPredicate);
 }
 
 bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
@@ -483,15 +475,13 @@ void RegularExpressionCustom::Merge(std::string& result) {
   const char* copied = subject->data();  // the text up to here is written or skipped
   // Each match is formatted as Boost's merge formats it: every format
   // feature, and the locale of the compiled expression.
-  WalkMatches(
-      [&](const MatchResults& match) {
-        if (FMergeCopy && copied < match[0].first) text.append(copied, match[0].first);
-        match.format(std::back_inserter(text), FFormatString.c_str(),
-                     boost::regex_constants::format_all, FCompiledExpression);
-        copied = match[0].second;
-        return true;
-      },
-      *subject, FCompiledExpression, flags);
+  WalkMatches(subject->data(), end, FCompiledExpression, flags, [&](const MatchResults& match) {
+    if (FMergeCopy && copied < match[0].first) text.append(copied, match[0].first);
+    match.format(std::back_inserter(text), FFormatString.c_str(),
+                 boost::regex_constants::format_all, FCompiledExpression);
+    copied = match[0].second;
+    return true;
+  });
   if (FMergeCopy) text.append(copied, end);
   result = std::move(text);
 }
