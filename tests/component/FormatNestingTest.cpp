@@ -88,7 +88,7 @@ void RunOnStack(std::size_t bytes, const std::function<void()>& work) {
   pthread_join(thread, nullptr);
 }
 
-constexpr std::size_t kSmallStack = 256 * 1024;
+constexpr std::size_t kSmallStack = std::size_t{256} * 1024;
 
 struct DeepFormatCase {
   const char* name;

@@ -133,6 +133,7 @@ int LoadInNewProcess(const std::string& library, const std::string& trace) {
   for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
   environment.push_back("REGEXCOMPONENT_TRAP_TRACE=" + trace);
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string probe = LOAD_PROBE;
