@@ -171,10 +171,12 @@ class RegularExpressionCustom : public TComponent {
   bool MatchAll();
   // True when the expression matches anywhere; raises OnSearching for the first match.
   bool Search();
-  // Returns the texts of the current match: the grep's match while an
-  // OnGrepping handler runs, else the results of the last Match, MatchAll or
-  // Search. Layout for N entries: [whole match, groups 1..N-1, "", prefix,
-  // suffix]; all empty when there is no match to read.
+  // Returns the texts of the current match: while a handler of OnMatching,
+  // OnSearching or OnGrepping runs, the match its event reports (the
+  // innermost event's when a handler starts another operation); else the
+  // results of the last Match, MatchAll or Search. Layout for N entries:
+  // [whole match, groups 1..N-1, "", prefix, suffix]; all empty when there is
+  // no match to read.
   CPPStringArray GetMatchingStrings() const;
 
   // Reports every match of the expression in the subject text through
