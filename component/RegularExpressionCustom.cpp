@@ -8,6 +8,7 @@
 
 #include <RegexComponent/FlagWords.h>
 #include <RegexComponent/internal/EngineFlags.h>
+#include <RegexComponent/internal/Escape.h>
 #include <RegexComponent/internal/FileWalk.h>
 #include <RegexComponent/internal/FormatNesting.h>
 #include <RegexComponent/internal/LineCounter.h>
@@ -337,7 +338,7 @@ bool RegularExpressionCustom::ParseExpression() {
 
 // Compiles FExpression and records the outcome. Returns true on success.
 bool RegularExpressionCustom::CompileExpression() {
-  const EngineExpression engine = TranslateSyntax(FExpression, GetFlagOptions());
+  const EngineExpression engine = TranslateSyntax(FExpression, GetFlagOptions(), FPerlSyntax);
   FCompiledExpression.imbue(FLocale);
   ++compileCount_;
   FCompiledExpression.assign(engine.text.data(), engine.text.data() + engine.text.size(),
@@ -352,6 +353,11 @@ std::string RegularExpressionCustom::GetExpressionError() const {
   boost::regex_traits<char> traits;
   traits.imbue(FCompiledExpression.getloc());
   return traits.error_string(static_cast<boost::regex_constants::error_type>(FCompileStatus));
+}
+
+std::string RegularExpressionCustom::Escape(const std::string& text, OptionSet options,
+                                            bool perlSyntax) {
+  return EscapeForSyntax(text, FlagWord(options, kOptionFlags), perlSyntax);
 }
 
 void RegularExpressionCustom::SetExpressionLocale(const std::locale& locale) { FLocale = locale; }
@@ -378,7 +384,7 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
   FMatchResults = std::make_unique<StoredMatch>(StoredMatch{FStringToMatch, MatchResults()});
   const char* begin = FMatchResults->subject->data();
   const char* end = begin + FMatchResults->subject->size();
-  boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   if (!anywhere) flags |= boost::regex_constants::match_continuous;
   const MatchResults& m = FMatchResults->results;
   if (!boost::regex_search(begin, end, FMatchResults->results, FCompiledExpression, flags)) {
@@ -422,7 +428,8 @@ CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
 unsigned RegularExpressionCustom::Grep() {
   if (FStringToMatch->empty()) return 0;
   if (ParseExpression()) return 0;
-  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  const boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   // The walk holds its own references to the text and the compiled program:
   // a handler may assign StringToMatch or Expression and run other operations
   // on this component while the engine is still walking.
@@ -465,10 +472,15 @@ void RegularExpressionCustom::Format(std::string& result) const {
 
 void RegularExpressionCustom::Merge(std::string& result) {
   result.clear();
-  if (FFormatString.empty() || FStringToMatch->empty()) return;
   if (FFormatNesting > MaxFormatNesting) return;
+  if (OnReplacing) {
+    MergeWithHandler(result);
+    return;
+  }
+  if (FFormatString.empty() || FStringToMatch->empty()) return;
   if (ParseExpression()) return;
-  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  const boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   const Subject subject = FStringToMatch;
   const char* const end = subject->data() + subject->size();
   std::string text;
@@ -492,11 +504,12 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   const unsigned syntax =
       FlagWords::kNormal |
       (FExpressionOptions.Contains(CaseInsensitive) ? FlagWords::kCaseInsensitive : 0);
-  const EngineExpression engine = TranslateSyntax(FExpression, syntax);
+  const EngineExpression engine = TranslateSyntax(FExpression, syntax, FPerlSyntax);
   const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
   if (expression.status() != 0) return 0;
   const int groups = static_cast<int>(expression.mark_count());
-  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  const boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   FileOperationScope scope(this);
   // A walk started from a handler of this component's own walk gives the
   // outer walk its group count back when it ends, on every way out; an

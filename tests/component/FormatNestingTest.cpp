@@ -170,5 +170,31 @@ TEST(DeepFormat, InsideAGrepHandlerFormatGivesNothing) {
   EXPECT_EQ(handler.formatted, (std::vector<std::string>{"", ""}));
 }
 
+TEST(DeepFormat, MergeWithAReplaceHandlerRefusesItBeforeAnyEvent) {
+  struct Handler {
+    int events = 0;
+    void OnReplace(TObject*, const CPPStringArray&, unsigned, unsigned, std::string& replacement,
+                   bool&) {
+      ++events;
+      replacement = "<handler>";
+    }
+  } handler;
+  Custom component(nullptr);
+  component.SetExpression("b");
+  component.SetStringToMatch("abcb");
+  component.SetMergeCopy(true);
+  component.SetFormatString(Repeat("(", 100000).c_str());
+  component.OnReplacing = ReplacingEvent::Bind<&Handler::OnReplace>(&handler);
+  std::string merged = "stale";
+  RunOnStack(kSmallStack, [&] { component.Merge(merged); });
+  EXPECT_EQ(merged, "");
+  EXPECT_EQ(handler.events, 0);
+  EXPECT_NE(component.GetFormatError(), "");
+
+  component.SetFormatString("");
+  component.Merge(merged);
+  EXPECT_EQ(merged, "a<handler>c<handler>") << "without a format string the handler writes";
+}
+
 }  // namespace
 }  // namespace RegexComponent
