@@ -2,7 +2,9 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include <RegexComponent/FlagWords.h>
@@ -211,13 +213,41 @@ class FileOperationScope {
 
 // Returns the text of one sub-expression, empty when it took no part: what
 // sub_match::str() returns. str() appends one character at a time, several
-// nanoseconds a byte, which made the suffix of every grep event (the rest of
-// the subject) the bulk of a grep; the range constructor copies in one go.
+// nanoseconds a byte; the range constructor copies in one go.
 std::string PartText(const boost::sub_match<const char*>& part) {
   return part.matched ? std::string(part.first, part.second) : std::string();
 }
 
+std::string_view PartView(const boost::sub_match<const char*>& part) {
+  return part.matched ? std::string_view(part.first, static_cast<std::size_t>(part.second - part.first))
+                      : std::string_view();
+}
+
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
+
+// Appends the texts of `m` to `parts` in the layout GetMatchingStrings
+// documents: as views when `parts` shares the text they lie in, else as copies.
+void AppendParts(CPPStringArray& parts, const MatchResults* m, bool asViews) {
+  const std::size_t entries = (m != nullptr && !m->empty()) ? m->size() : 1;
+  parts.reserve(entries + 3);
+  // Without a match the bounds of prefix and suffix mean nothing: report empty texts.
+  if (!HoldsMatch(m)) {
+    for (std::size_t i = 0; i < entries + 3; ++i) parts.AppendView(std::string_view());
+    return;
+  }
+  const auto append = [&](const boost::sub_match<const char*>& part) {
+    if (asViews) {
+      parts.AppendView(PartView(part));
+    } else {
+      parts.push_back(PartText(part));
+    }
+  };
+  // Entry `entries` is one past the last group and never takes part: its
+  // empty text is part of the layout handlers rely on.
+  for (std::size_t i = 0; i <= entries; ++i) append((*m)[static_cast<int>(i)]);
+  append(m->prefix());
+  append(m->suffix());
+}
 
 template <typename S, std::size_t N>
 unsigned FlagWord(S set, const unsigned (&values)[N]) {
@@ -347,8 +377,10 @@ unsigned RegularExpressionCustom::NumberOfSubexpressions() const {
   return FCompileStatus == 0 ? static_cast<unsigned>(FCompiledExpression.mark_count()) + 1 : 0;
 }
 
-// The line bookkeeping of one running grep.
+// What one running grep keeps: its share of the text it walks, which the
+// Parts of its events borrow, and its line bookkeeping.
 struct RegularExpressionCustom::GrepWalk {
+  std::shared_ptr<const void> text;
   LineCounter lines;
 };
 
@@ -383,17 +415,18 @@ const MatchResults* RegularExpressionCustom::CurrentResults() const {
 }
 
 CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
-  const MatchResults* m = CurrentResults();
-  const std::size_t entries = (m != nullptr && !m->empty()) ? m->size() : 1;
-  // Without a match the bounds of prefix and suffix mean nothing: report empty texts.
-  if (!HoldsMatch(m)) return CPPStringArray(entries + 3);
-  CPPStringArray parts;
-  parts.reserve(entries + 3);
-  // Entry `entries` is one past the last group and never takes part: its
-  // empty text is part of the layout handlers rely on.
-  for (std::size_t i = 0; i <= entries; ++i) parts.push_back(PartText((*m)[static_cast<int>(i)]));
-  parts.push_back(PartText(m->prefix()));
-  parts.push_back(PartText(m->suffix()));
+  // The array shares the text its match lies in. A grep's match without a
+  // running Grep (the predicate called from outside) lies in text the
+  // component does not own: copy it.
+  std::shared_ptr<const void> text;
+  if (FCurrentMatch != nullptr) {
+    if (FGrepWalk != nullptr) text = FGrepWalk->text;
+  } else if (FMatchResults) {
+    text = FMatchResults->subject;
+  }
+  const bool asViews = text != nullptr;
+  CPPStringArray parts(std::move(text));
+  AppendParts(parts, CurrentResults(), asViews);
   return parts;
 }
 
@@ -406,7 +439,7 @@ unsigned RegularExpressionCustom::Grep() {
   // on this component while the engine is still walking.
   const Subject subject = FStringToMatch;
   const boost::regex expression = FCompiledExpression;
-  GrepWalk walk{LineCounter(subject->data())};
+  GrepWalk walk{subject, LineCounter(subject->data())};
   ScopedAssign<GrepWalk*> activeWalk(FGrepWalk, &walk);
   FGrepPredicate = GrepPredicate::Bind<&RegularExpressionCustom::GrepCallbackPredicate>(this);
   return boost::regex_grep(FGrepPredicate, subject->data(), subject->data() + subject->size(),
@@ -419,9 +452,16 @@ bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
   // the engine destroys `match` as soon as we leave.
   ScopedAssign<const MatchResults*> current(FCurrentMatch, &match);
   if (OnGrepping) {
-    const LinePosition line =
-        FGrepWalk != nullptr ? FGrepWalk->lines.At(match[0].first) : LinePosition();
-    OnGrepping(this, GetMatchingStrings(), line.index, line.start, bcontinue);
+    if (FGrepWalk == nullptr) {
+      OnGrepping(this, GetMatchingStrings(), 1, 0, bcontinue);
+    } else {
+      const LinePosition line = FGrepWalk->lines.At(match[0].first);
+      // Views into the walk's text that borrow its share: an event costs no
+      // copy of any part the handler does not read.
+      CPPStringArray parts(CPPStringArray::Borrowing{}, &FGrepWalk->text);
+      AppendParts(parts, &match, true);
+      OnGrepping(this, parts, line.index, line.start, bcontinue);
+    }
   }
   return bcontinue;
 }

@@ -13,14 +13,14 @@
 #include <RegexComponent/framework/CriticalSection.h>
 #include <RegexComponent/framework/SmallSet.h>
 
+#include <RegexComponent/StringArray.h>
+
 namespace RegexComponent {
 
 using Framework::AnsiString;
 using Framework::TComponent;
 using Framework::TObject;
 
-// Texts of sub-expressions 0..n of one match; element 0 is the whole match.
-using CPPStringArray = std::vector<std::string>;
 // Positions of sub-expressions 0..n of one match in a file.
 using CPPUnsignedArray = std::vector<unsigned int>;
 

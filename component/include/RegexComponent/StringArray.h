@@ -1,0 +1,236 @@
+#pragma once
+
+// CPPStringArray: the array of texts every event hands its handler as Parts.
+//
+// It reads like a std::vector<std::string>:
+//
+//   void OnGrep(TObject*, const CPPStringArray& parts, unsigned line, unsigned, bool&) {
+//     const std::string& match = parts[0];         // the whole match
+//     for (const std::string& part : parts) ...    // every element
+//     std::vector<std::string> copy = parts;       // a plain vector, if one is wanted
+//     if (parts == CPPStringArray{"b", "", "a", "cb"}) ...
+//   }
+//
+// What is different is only the cost. The component's arrays start out as
+// views into a text that nobody changes any more (the subject text of the
+// operation, or the bytes of the file being walked), each element made into a
+// std::string the first time it is read. A handler that reads the match but
+// never the suffix (the rest of the subject text) never pays for copying it.
+// view(i) reads an element without making it at all.
+//
+// Ownership: an array holds a share of the text its views point into, so a
+// copy that a handler keeps stays valid after the event, after the component
+// gets a new subject text and after the component is gone. Arrays built from
+// strings ({…}, a vector, a count) own their strings like a vector.
+//
+// Threads: like the component, an array serves one thread at a time; reading
+// an element may make it, which writes to the array.
+
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <boost/container/small_vector.hpp>
+
+namespace RegexComponent {
+
+class RegularExpressionCustom;
+
+class CPPStringArray {
+  template <bool Const>
+  class Iterator;
+
+ public:
+  using value_type = std::string;
+  using size_type = std::size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = std::string&;
+  using const_reference = const std::string&;
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  CPPStringArray() = default;
+  // `count` empty strings.
+  explicit CPPStringArray(size_type count) : elements_(count) {}
+  CPPStringArray(size_type count, const std::string& value);
+  CPPStringArray(std::initializer_list<std::string> texts);
+  // Implicit, so that code written for a std::vector<std::string> keeps working.
+  CPPStringArray(const std::vector<std::string>& texts);  // NOLINT(google-explicit-constructor)
+  CPPStringArray(std::vector<std::string>&& texts);       // NOLINT(google-explicit-constructor)
+
+  // An empty array whose elements, added with AppendView, are views into
+  // bytes that `owner` keeps alive and that never change while it does.
+  explicit CPPStringArray(std::shared_ptr<const void> owner) : owner_(std::move(owner)) {}
+
+  CPPStringArray(const CPPStringArray& other);
+  CPPStringArray(CPPStringArray&& other) noexcept;
+  CPPStringArray& operator=(const CPPStringArray& other);
+  CPPStringArray& operator=(CPPStringArray&& other) noexcept;
+  CPPStringArray& operator=(std::initializer_list<std::string> texts);
+  ~CPPStringArray() = default;
+
+  // Appends an element that stays a view of `text` until it is first read.
+  // `text` must lie in the bytes the owner keeps alive.
+  void AppendView(std::string_view text) { elements_.push_back(Element{text, std::nullopt}); }
+
+  size_type size() const { return elements_.size(); }
+  bool empty() const { return elements_.empty(); }
+
+  // Element `i`, made into a string now if it is still a view. The reference
+  // stays valid as long as the array and its size do.
+  const std::string& operator[](size_type i) const { return Made(elements_[i]); }
+  std::string& operator[](size_type i) { return Made(elements_[i]); }
+  // As operator[], but throws std::out_of_range for an index past the end.
+  const std::string& at(size_type i) const;
+  std::string& at(size_type i);
+  const std::string& front() const { return (*this)[0]; }
+  std::string& front() { return (*this)[0]; }
+  const std::string& back() const { return (*this)[size() - 1]; }
+  std::string& back() { return (*this)[size() - 1]; }
+
+  // The text of element `i` without making a string of it. Valid while the
+  // array holds the element unchanged.
+  std::string_view view(size_type i) const { return View(elements_[i]); }
+
+  iterator begin();
+  iterator end();
+  const_iterator begin() const;
+  const_iterator end() const;
+  const_iterator cbegin() const;
+  const_iterator cend() const;
+
+  void push_back(std::string text) { elements_.push_back(Element{{}, std::move(text)}); }
+  void reserve(size_type count) { elements_.reserve(count); }
+  void resize(size_type count) { elements_.resize(count); }
+  void clear() { elements_.clear(); }
+
+  // Every element as a string: a copy of the whole array.
+  operator std::vector<std::string>() const;  // NOLINT(google-explicit-constructor)
+
+  friend bool operator==(const CPPStringArray& a, const CPPStringArray& b);
+  friend bool operator==(const CPPStringArray& a, const std::vector<std::string>& b);
+  friend bool operator<(const CPPStringArray& a, const CPPStringArray& b);
+
+ private:
+  friend class RegularExpressionCustom;
+
+  // A view until it is read, then the string made from it (which a writer
+  // may change: from then on the string is the element).
+  struct Element {
+    std::string_view text;
+    mutable std::optional<std::string> made;
+  };
+  // Parts of an event have one element per group plus three; most
+  // expressions have few groups, so most arrays never allocate.
+  static constexpr std::size_t kInlineElements = 8;
+
+  // An array for an event: it shares `*lender` only when it is copied, which
+  // saves two atomic counter updates per event. `*lender` must outlive the
+  // array, so only the component makes these, for arrays it passes to a
+  // handler by reference.
+  struct Borrowing {};
+  CPPStringArray(Borrowing, const std::shared_ptr<const void>* lender) : lender_(lender) {}
+
+  static std::string& Made(const Element& e) {
+    if (!e.made) e.made.emplace(e.text);
+    return *e.made;
+  }
+  static std::string_view View(const Element& e) {
+    return e.made ? std::string_view(*e.made) : e.text;
+  }
+  // The share of the text a copy must hold.
+  std::shared_ptr<const void> Share() const { return lender_ != nullptr ? *lender_ : owner_; }
+
+  std::shared_ptr<const void> owner_;
+  const std::shared_ptr<const void>* lender_ = nullptr;
+  boost::container::small_vector<Element, kInlineElements> elements_;
+};
+
+bool operator==(const CPPStringArray& a, const CPPStringArray& b);
+bool operator==(const CPPStringArray& a, const std::vector<std::string>& b);
+inline bool operator==(const std::vector<std::string>& a, const CPPStringArray& b) {
+  return b == a;
+}
+inline bool operator!=(const CPPStringArray& a, const CPPStringArray& b) { return !(a == b); }
+inline bool operator!=(const CPPStringArray& a, const std::vector<std::string>& b) {
+  return !(a == b);
+}
+inline bool operator!=(const std::vector<std::string>& a, const CPPStringArray& b) {
+  return !(b == a);
+}
+bool operator<(const CPPStringArray& a, const CPPStringArray& b);
+
+// A random-access iterator that makes each element it is dereferenced at.
+template <bool Const>
+class CPPStringArray::Iterator {
+  using Array = std::conditional_t<Const, const CPPStringArray, CPPStringArray>;
+
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = std::string;
+  using difference_type = std::ptrdiff_t;
+  using reference = std::conditional_t<Const, const std::string&, std::string&>;
+  using pointer = std::conditional_t<Const, const std::string*, std::string*>;
+
+  Iterator() = default;
+  Iterator(Array* array, size_type index) : array_(array), index_(index) {}
+  // A mutable iterator converts to a constant one.
+  operator Iterator<true>() const { return Iterator<true>(array_, index_); }  // NOLINT
+
+  reference operator*() const { return (*array_)[index_]; }
+  pointer operator->() const { return &**this; }
+  reference operator[](difference_type n) const { return *(*this + n); }
+
+  Iterator& operator++() { return *this += 1; }
+  Iterator operator++(int) {
+    Iterator before = *this;
+    ++*this;
+    return before;
+  }
+  Iterator& operator--() { return *this -= 1; }
+  Iterator operator--(int) {
+    Iterator before = *this;
+    --*this;
+    return before;
+  }
+  Iterator& operator+=(difference_type n) {
+    index_ = static_cast<size_type>(static_cast<difference_type>(index_) + n);
+    return *this;
+  }
+  Iterator& operator-=(difference_type n) { return *this += -n; }
+  friend Iterator operator+(Iterator i, difference_type n) { return i += n; }
+  friend Iterator operator+(difference_type n, Iterator i) { return i += n; }
+  friend Iterator operator-(Iterator i, difference_type n) { return i -= n; }
+  friend difference_type operator-(const Iterator& a, const Iterator& b) {
+    return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+  }
+  friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+  friend bool operator!=(const Iterator& a, const Iterator& b) { return a.index_ != b.index_; }
+  friend bool operator<(const Iterator& a, const Iterator& b) { return a.index_ < b.index_; }
+  friend bool operator>(const Iterator& a, const Iterator& b) { return b < a; }
+  friend bool operator<=(const Iterator& a, const Iterator& b) { return !(b < a); }
+  friend bool operator>=(const Iterator& a, const Iterator& b) { return !(a < b); }
+
+ private:
+  Array* array_ = nullptr;
+  size_type index_ = 0;
+};
+
+inline CPPStringArray::iterator CPPStringArray::begin() { return iterator(this, 0); }
+inline CPPStringArray::iterator CPPStringArray::end() { return iterator(this, size()); }
+inline CPPStringArray::const_iterator CPPStringArray::begin() const {
+  return const_iterator(this, 0);
+}
+inline CPPStringArray::const_iterator CPPStringArray::end() const {
+  return const_iterator(this, size());
+}
+inline CPPStringArray::const_iterator CPPStringArray::cbegin() const { return begin(); }
+inline CPPStringArray::const_iterator CPPStringArray::cend() const { return end(); }
+
+}  // namespace RegexComponent
