@@ -11,6 +11,7 @@
 #include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/FileWalk.h>
 #include <RegexComponent/internal/LineCounter.h>
+#include <RegexComponent/internal/Prefilter.h>
 
 namespace RegexComponent {
 
@@ -359,7 +360,22 @@ bool RegularExpressionCustom::CompileExpression() {
                              engine.flags | boost::regex_constants::no_except);
   FCompileStatus = static_cast<unsigned>(FCompiledExpression.status());
   FExpressionParsed = true;
+  FPrefilter.reset();
+  FPrefilterRead = false;
   return FCompileStatus == 0;
+}
+
+std::shared_ptr<const LiteralPrefilter> RegularExpressionCustom::PrefilterFor(
+    std::size_t textSize) {
+  if (textSize < PrefilterMinimumText() || !PrefilterEnabled()) return nullptr;
+  if (!FPrefilterRead) {
+    // Compiled from the same text and options, as nothing has changed them
+    // since the compilation (that would have made the expression stale).
+    FPrefilter = LiteralPrefilter::Analyse(TranslateSyntax(FExpression, GetFlagOptions()),
+                                           FCompiledExpression);
+    FPrefilterRead = true;
+  }
+  return FPrefilter;
 }
 
 std::string RegularExpressionCustom::GetExpressionError() const {
@@ -398,7 +414,11 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
   boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
   if (!anywhere) flags |= boost::regex_constants::match_continuous;
   const MatchResults& m = FMatchResults->results;
-  if (!boost::regex_search(begin, end, FMatchResults->results, FCompiledExpression, flags)) {
+  // Match and MatchAll try the first position only; a search may skip text.
+  const std::shared_ptr<const LiteralPrefilter> filter =
+      anywhere ? PrefilterFor(FMatchResults->subject->size()) : nullptr;
+  if (!PrefilteredSearch(filter.get(), begin, end, FMatchResults->results, FCompiledExpression,
+                         flags)) {
     return false;
   }
   if (wholeText && m[0].second != end) return false;
@@ -439,11 +459,12 @@ unsigned RegularExpressionCustom::Grep() {
   // on this component while the engine is still walking.
   const Subject subject = FStringToMatch;
   const boost::regex expression = FCompiledExpression;
+  const std::shared_ptr<const LiteralPrefilter> filter = PrefilterFor(subject->size());
   GrepWalk walk{subject, LineCounter(subject->data())};
   ScopedAssign<GrepWalk*> activeWalk(FGrepWalk, &walk);
   FGrepPredicate = GrepPredicate::Bind<&RegularExpressionCustom::GrepCallbackPredicate>(this);
-  return boost::regex_grep(FGrepPredicate, subject->data(), subject->data() + subject->size(),
-                           expression, flags);
+  return PrefilteredGrep(filter.get(), FGrepPredicate, subject->data(),
+                         subject->data() + subject->size(), expression, flags);
 }
 
 bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
@@ -489,9 +510,10 @@ void RegularExpressionCustom::Merge(std::string& result) {
       TranslateMatchFlags(GetMatchFlags()) | boost::regex_constants::format_all;
   if (!FMergeCopy) flags |= boost::regex_constants::format_no_copy;
   const Subject subject = FStringToMatch;
+  const std::shared_ptr<const LiteralPrefilter> filter = PrefilterFor(subject->size());
   std::string text;
-  boost::regex_merge(std::back_inserter(text), subject->data(), subject->data() + subject->size(),
-                     FCompiledExpression, FFormatString.c_str(), flags);
+  PrefilteredMerge(filter.get(), text, subject->data(), subject->data() + subject->size(),
+                   FCompiledExpression, FFormatString.c_str(), flags);
   result = std::move(text);
 }
 

@@ -38,6 +38,8 @@ using GreppingFilesEvent =
 using FindFilesEvent = Framework::Closure<void(TObject* Sender, AnsiString file, bool& bcontinue)>;
 using GrepPredicate = Framework::Closure<bool(const MatchResults& match)>;
 
+class LiteralPrefilter;
+
 // Serialises the file operations of every component in the process. Created
 // when the package is loaded (or by the first component that finds it null),
 // destroyed when the package is unloaded; never destroyed by a component.
@@ -222,6 +224,10 @@ class RegularExpressionCustom : public TComponent {
   struct GrepWalk;
 
   bool CompileExpression();
+  // The literal every match of the compiled expression holds, read from the
+  // expression the first time a text of `textSize` bytes makes it worth it;
+  // null when there is none or the text is too short.
+  std::shared_ptr<const LiteralPrefilter> PrefilterFor(std::size_t textSize);
   template <typename Walk>
   unsigned RunFileOperation(const Walk& walk);
   bool RunMatch(bool anywhere, bool wholeText, const MatchingEvent& event);
@@ -241,6 +247,9 @@ class RegularExpressionCustom : public TComponent {
   // Error code of the last compilation, 0 for success. Kept beside the
   // engine object because Boost keeps no failure flag for no_except compiles.
   unsigned FCompileStatus = 0;
+  // See PrefilterFor; FPrefilterRead is cleared by every compilation.
+  std::shared_ptr<const LiteralPrefilter> FPrefilter;
+  bool FPrefilterRead = false;
   std::unique_ptr<StoredMatch> FMatchResults;
   // The grep's current match: set only while GrepCallbackPredicate runs.
   const MatchResults* FCurrentMatch = nullptr;
