@@ -123,7 +123,7 @@ struct Stretch {
 class StretchScan {
  public:
   StretchScan(const LiteralPrefilter& filter, const char* first, const char* last)
-      : filter_(filter), first_(first), last_(last), scanned_(first) {}
+      : filter_(filter), last_(last), scanned_(first) {}
   // The next stretch whose line holds an occurrence of the literal at or
   // after the end of the previous stretch; `from` is the end of the previous
   // match (or the start of the text). False when no occurrence is left.
@@ -135,7 +135,6 @@ class StretchScan {
   bool Dense(const char* hit) const;
 
   const LiteralPrefilter& filter_;
-  const char* first_;
   const char* last_;
   const char* scanned_;  // the literal is searched for from here on
   unsigned long long stretches_ = 0;
