@@ -226,28 +226,42 @@ std::string_view PartView(const boost::sub_match<const char*>& part) {
 
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
 
-// Appends the texts of `m` to `parts` in the layout GetMatchingStrings
-// documents: as views when `parts` shares the text they lie in, else as copies.
+// Appends views of the texts of `m`, which holds a match, in the layout
+// GetMatchingStrings documents. Runs once per grep event: kept to a few
+// stores per element.
+void AppendViews(CPPStringArray& parts, const MatchResults& m) {
+  parts.reserve(m.size() + 3);
+  for (const boost::sub_match<const char*>& part : m) parts.AppendView(PartView(part));
+  // The entry one past the last group never takes part: its empty text is
+  // part of the layout handlers rely on.
+  parts.AppendView(std::string_view());
+  parts.AppendView(PartView(m.prefix()));
+  parts.AppendView(PartView(m.suffix()));
+}
+
+// Element i of the layout above, read from the results `source` points to.
+std::string_view ReadPart(const void* source, std::size_t i) {
+  const MatchResults& m = *static_cast<const MatchResults*>(source);
+  const std::size_t entries = m.size();
+  if (i < entries) return PartView(m.begin()[static_cast<std::ptrdiff_t>(i)]);
+  if (i == entries) return std::string_view();
+  return PartView(i == entries + 1 ? m.prefix() : m.suffix());
+}
+
+// Appends the texts of `m` in the same layout: as views when `parts` shares
+// the text they lie in, else as copies; all empty without a match.
 void AppendParts(CPPStringArray& parts, const MatchResults* m, bool asViews) {
-  const std::size_t entries = (m != nullptr && !m->empty()) ? m->size() : 1;
-  parts.reserve(entries + 3);
-  // Without a match the bounds of prefix and suffix mean nothing: report empty texts.
   if (!HoldsMatch(m)) {
+    const std::size_t entries = (m != nullptr && !m->empty()) ? m->size() : 1;
     for (std::size_t i = 0; i < entries + 3; ++i) parts.AppendView(std::string_view());
     return;
   }
-  const auto append = [&](const boost::sub_match<const char*>& part) {
-    if (asViews) {
-      parts.AppendView(PartView(part));
-    } else {
-      parts.push_back(PartText(part));
-    }
-  };
-  // Entry `entries` is one past the last group and never takes part: its
-  // empty text is part of the layout handlers rely on.
-  for (std::size_t i = 0; i <= entries; ++i) append((*m)[static_cast<int>(i)]);
-  append(m->prefix());
-  append(m->suffix());
+  if (asViews) return AppendViews(parts, *m);
+  const std::size_t entries = m->size();
+  parts.reserve(entries + 3);
+  for (std::size_t i = 0; i <= entries; ++i) parts.push_back(PartText((*m)[static_cast<int>(i)]));
+  parts.push_back(PartText(m->prefix()));
+  parts.push_back(PartText(m->suffix()));
 }
 
 template <typename S, std::size_t N>
@@ -476,11 +490,16 @@ bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
     if (FGrepWalk == nullptr) {
       OnGrepping(this, GetMatchingStrings(), 1, 0, bcontinue);
     } else {
-      const LinePosition line = FGrepWalk->lines.At(match[0].first);
-      // Views into the walk's text that borrow its share: an event costs no
-      // copy of any part the handler does not read.
-      CPPStringArray parts(CPPStringArray::Borrowing{}, &FGrepWalk->text);
-      AppendParts(parts, &match, true);
+      const LinePosition line = FGrepWalk->lines.At(match.begin()->first);
+      // Parts read from `match` only where the handler asks, borrowing the
+      // walk's share of the text: an event costs no copy of any part the
+      // handler does not read, and no work at all for one it does not look at.
+      const std::size_t count = match.size() + 3;
+      const bool readLater = count <= CPPStringArray::kInlineElements;
+      CPPStringArray parts(CPPStringArray::Borrowing{}, &FGrepWalk->text,
+                           readLater ? &match : nullptr, readLater ? &ReadPart : nullptr,
+                           readLater ? count : 0);
+      if (!readLater) AppendViews(parts, match);
       OnGrepping(this, parts, line.index, line.start, bcontinue);
     }
   }

@@ -27,16 +27,16 @@
 // an element may make it, which writes to the array.
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <boost/container/small_vector.hpp>
 
 namespace RegexComponent {
 
@@ -57,7 +57,7 @@ class CPPStringArray {
 
   CPPStringArray() = default;
   // `count` empty strings.
-  explicit CPPStringArray(size_type count) : elements_(count) {}
+  explicit CPPStringArray(size_type count) { resize(count); }
   CPPStringArray(size_type count, const std::string& value);
   CPPStringArray(std::initializer_list<std::string> texts);
   // Implicit, so that code written for a std::vector<std::string> keeps working.
@@ -73,19 +73,31 @@ class CPPStringArray {
   CPPStringArray& operator=(const CPPStringArray& other);
   CPPStringArray& operator=(CPPStringArray&& other) noexcept;
   CPPStringArray& operator=(std::initializer_list<std::string> texts);
-  ~CPPStringArray() = default;
+  ~CPPStringArray() { DestroyInline(); }
 
   // Appends an element that stays a view of `text` until it is first read.
   // `text` must lie in the bytes the owner keeps alive.
-  void AppendView(std::string_view text) { elements_.push_back(Element{text, std::nullopt}); }
+  void AppendView(std::string_view text) {
+    if (reader_ != nullptr) Settle();
+    if (size_ < kInlineElements) {
+      ::new (static_cast<void*>(Inline() + size_)) Element{text, std::nullopt};
+    } else {
+      more_.push_back(Element{text, std::nullopt});
+    }
+    ++size_;
+  }
 
-  size_type size() const { return elements_.size(); }
-  bool empty() const { return elements_.empty(); }
+  size_type size() const { return size_; }
+  bool empty() const { return size_ == 0; }
 
   // Element `i`, made into a string now if it is still a view. The reference
   // stays valid as long as the array and its size do.
-  const std::string& operator[](size_type i) const { return Made(elements_[i]); }
-  std::string& operator[](size_type i) { return Made(elements_[i]); }
+  const std::string& operator[](size_type i) const {
+    return Made(reader_ != nullptr ? ReadElement(i) : ElementAt(i));
+  }
+  std::string& operator[](size_type i) {
+    return Made(reader_ != nullptr ? ReadElement(i) : ElementAt(i));
+  }
   // As operator[], but throws std::out_of_range for an index past the end.
   const std::string& at(size_type i) const;
   std::string& at(size_type i);
@@ -96,7 +108,9 @@ class CPPStringArray {
 
   // The text of element `i` without making a string of it. Valid while the
   // array holds the element unchanged.
-  std::string_view view(size_type i) const { return View(elements_[i]); }
+  std::string_view view(size_type i) const {
+    return reader_ != nullptr && !IsRead(i) ? reader_(source_, i) : View(ElementAt(i));
+  }
 
   iterator begin();
   iterator end();
@@ -105,10 +119,14 @@ class CPPStringArray {
   const_iterator cbegin() const;
   const_iterator cend() const;
 
-  void push_back(std::string text) { elements_.push_back(Element{{}, std::move(text)}); }
-  void reserve(size_type count) { elements_.reserve(count); }
-  void resize(size_type count) { elements_.resize(count); }
-  void clear() { elements_.clear(); }
+  void push_back(std::string text);
+  void reserve(size_type count) {
+    if (reader_ != nullptr) Settle();
+    if (count > kInlineElements) more_.reserve(count - kInlineElements);
+  }
+  // New elements are empty strings.
+  void resize(size_type count);
+  void clear() { resize(0); }
 
   // Every element as a string: a copy of the whole array.
   operator std::vector<std::string>() const;  // NOLINT(google-explicit-constructor)
@@ -127,15 +145,22 @@ class CPPStringArray {
     mutable std::optional<std::string> made;
   };
   // Parts of an event have one element per group plus three; most
-  // expressions have few groups, so most arrays never allocate.
+  // expressions have few groups, so most arrays never allocate. The first
+  // elements live inside the array, the rest in `more_`: an array is made
+  // and dropped for every event, and this keeps that to a few stores.
   static constexpr std::size_t kInlineElements = 8;
 
-  // An array for an event: it shares `*lender` only when it is copied, which
-  // saves two atomic counter updates per event. `*lender` must outlive the
-  // array, so only the component makes these, for arrays it passes to a
-  // handler by reference.
+  // An array for an event, which the component passes to a handler by
+  // reference and drops when the handler returns. It shares `*lender` only
+  // when it is copied, which saves two atomic counter updates per event, and
+  // element i is reader(source, i), read from the engine's results only when
+  // asked for; a copy takes its own views of every element. `*lender` and
+  // `source` must outlive the array, and `count` be at most kInlineElements.
+  using PartReader = std::string_view (*)(const void* source, size_type i);
   struct Borrowing {};
-  CPPStringArray(Borrowing, const std::shared_ptr<const void>* lender) : lender_(lender) {}
+  CPPStringArray(Borrowing, const std::shared_ptr<const void>* lender, const void* source,
+                 PartReader reader, size_type count)
+      : lender_(lender), source_(source), reader_(reader), size_(count) {}
 
   static std::string& Made(const Element& e) {
     if (!e.made) e.made.emplace(e.text);
@@ -144,12 +169,41 @@ class CPPStringArray {
   static std::string_view View(const Element& e) {
     return e.made ? std::string_view(*e.made) : e.text;
   }
+  Element* Inline() const { return std::launder(reinterpret_cast<Element*>(inline_)); }
+  const Element& ElementAt(size_type i) const {
+    return i < kInlineElements ? Inline()[i] : more_[i - kInlineElements];
+  }
+  // For an event's array: whether element i has been read into its slot.
+  bool IsRead(size_type i) const { return ((read_ >> i) & 1U) != 0; }
+  // For an event's array: element i, read into its slot if it is not yet.
+  const Element& ReadElement(size_type i) const;
+  // Makes an event's array an ordinary one, every element a view of its own.
+  void Settle();
+  // Destroys the elements in inline storage from `from` on; of an event's
+  // array, those read into their slots.
+  void DestroyInline(size_type from = 0) {
+    if (reader_ != nullptr) {
+      for (std::uint32_t slots = read_ >> from << from; slots != 0; slots &= slots - 1) {
+        Inline()[__builtin_ctz(slots)].~Element();
+      }
+      return;
+    }
+    for (size_type i = from; i < size_ && i < kInlineElements; ++i) Inline()[i].~Element();
+  }
   // The share of the text a copy must hold.
   std::shared_ptr<const void> Share() const { return lender_ != nullptr ? *lender_ : owner_; }
 
   std::shared_ptr<const void> owner_;
   const std::shared_ptr<const void>* lender_ = nullptr;
-  boost::container::small_vector<Element, kInlineElements> elements_;
+  // An event's array (see Borrowing): its source, and the slots read so far.
+  const void* source_ = nullptr;
+  PartReader reader_ = nullptr;
+  mutable std::uint32_t read_ = 0;
+  // Storage for the first elements, made only as far as size_ reaches: an
+  // event's array costs a few stores per element it has, nothing for the rest.
+  alignas(Element) mutable unsigned char inline_[kInlineElements * sizeof(Element)];
+  std::vector<Element> more_;
+  size_type size_ = 0;
 };
 
 bool operator==(const CPPStringArray& a, const CPPStringArray& b);
