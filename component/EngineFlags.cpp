@@ -72,4 +72,32 @@ rc::match_flag_type TranslateMatchFlags(unsigned matchWord) {
   return flags;
 }
 
+EngineExpression TranslatePerlSyntax(const std::string& expression, unsigned syntaxWord) {
+  const rc::syntax_option_type caseFlag =
+      Has(syntaxWord, kCaseInsensitive) ? rc::syntax_option_type(rc::icase) : 0u;
+  if (Has(syntaxWord, kLiterals)) return {expression, rc::literal | caseFlag};
+  rc::syntax_option_type flags = rc::perl | caseFlag;
+  if (!Has(syntaxWord, kNoLocaleSpecificCollation)) flags |= rc::collate;
+  return {expression, flags};
+}
+
+rc::match_flag_type TranslatePerlMatchFlags(unsigned matchWord) {
+  // MatchShortest is left out: Perl's rule already takes the first match in
+  // its search order, and Boost's match_any would instead stop every greedy
+  // repeat at its first success (a+ would match one 'a').
+  rc::match_flag_type flags = TranslateMatchFlags(matchWord & ~kMatchShortest);
+  flags &= ~rc::match_posix;
+  return flags | rc::match_perl;
+}
+
+EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxWord,
+                                 bool perlSyntax) {
+  return perlSyntax ? TranslatePerlSyntax(expression, syntaxWord)
+                    : TranslateSyntax(expression, syntaxWord);
+}
+
+rc::match_flag_type TranslateMatchFlags(unsigned matchWord, bool perlSyntax) {
+  return perlSyntax ? TranslatePerlMatchFlags(matchWord) : TranslateMatchFlags(matchWord);
+}
+
 }  // namespace RegexComponent

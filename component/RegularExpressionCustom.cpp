@@ -9,6 +9,7 @@
 
 #include <RegexComponent/FlagWords.h>
 #include <RegexComponent/internal/EngineFlags.h>
+#include <RegexComponent/internal/Escape.h>
 #include <RegexComponent/internal/FileWalk.h>
 #include <RegexComponent/internal/LineCounter.h>
 #include <RegexComponent/internal/Prefilter.h>
@@ -367,7 +368,7 @@ bool RegularExpressionCustom::ParseExpression() {
 
 // Compiles FExpression and records the outcome. Returns true on success.
 bool RegularExpressionCustom::CompileExpression() {
-  const EngineExpression engine = TranslateSyntax(FExpression, GetFlagOptions());
+  const EngineExpression engine = TranslateSyntax(FExpression, GetFlagOptions(), FPerlSyntax);
   FCompiledExpression.imbue(FLocale);
   ++compileCount_;
   FCompiledExpression.assign(engine.text.data(), engine.text.data() + engine.text.size(),
@@ -385,8 +386,8 @@ std::shared_ptr<const LiteralPrefilter> RegularExpressionCustom::PrefilterFor(
   if (!FPrefilterRead) {
     // Compiled from the same text and options, as nothing has changed them
     // since the compilation (that would have made the expression stale).
-    FPrefilter = LiteralPrefilter::Analyse(TranslateSyntax(FExpression, GetFlagOptions()),
-                                           FCompiledExpression);
+    FPrefilter = LiteralPrefilter::Analyse(
+        TranslateSyntax(FExpression, GetFlagOptions(), FPerlSyntax), FCompiledExpression);
     FPrefilterRead = true;
   }
   return FPrefilter;
@@ -397,6 +398,11 @@ std::string RegularExpressionCustom::GetExpressionError() const {
   boost::regex_traits<char> traits;
   traits.imbue(FCompiledExpression.getloc());
   return traits.error_string(static_cast<boost::regex_constants::error_type>(FCompileStatus));
+}
+
+std::string RegularExpressionCustom::Escape(const std::string& text, OptionSet options,
+                                            bool perlSyntax) {
+  return EscapeForSyntax(text, FlagWord(options, kOptionFlags), perlSyntax);
 }
 
 void RegularExpressionCustom::SetExpressionLocale(const std::locale& locale) { FLocale = locale; }
@@ -425,7 +431,7 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
   FMatchResults = std::make_unique<StoredMatch>(StoredMatch{FStringToMatch, MatchResults()});
   const char* begin = FMatchResults->subject->data();
   const char* end = begin + FMatchResults->subject->size();
-  boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   if (!anywhere) flags |= boost::regex_constants::match_continuous;
   const MatchResults& m = FMatchResults->results;
   // Match and MatchAll try the first position only; a search may skip text.
@@ -467,7 +473,8 @@ CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
 unsigned RegularExpressionCustom::Grep() {
   if (FStringToMatch->empty()) return 0;
   if (ParseExpression()) return 0;
-  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  const boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   // The walk holds its own references to the text and the compiled program:
   // a handler may assign StringToMatch or Expression and run other operations
   // on this component while the engine is still walking.
@@ -523,10 +530,14 @@ void RegularExpressionCustom::Format(std::string& result) const {
 
 void RegularExpressionCustom::Merge(std::string& result) {
   result.clear();
+  if (OnReplacing) {
+    MergeWithHandler(result);
+    return;
+  }
   if (FFormatString.empty() || FStringToMatch->empty()) return;
   if (ParseExpression()) return;
   boost::regex_constants::match_flag_type flags =
-      TranslateMatchFlags(GetMatchFlags()) | boost::regex_constants::format_all;
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax) | boost::regex_constants::format_all;
   if (!FMergeCopy) flags |= boost::regex_constants::format_no_copy;
   const Subject subject = FStringToMatch;
   const std::shared_ptr<const LiteralPrefilter> filter = PrefilterFor(subject->size());
@@ -542,11 +553,12 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   const unsigned syntax =
       FlagWords::kNormal |
       (FExpressionOptions.Contains(CaseInsensitive) ? FlagWords::kCaseInsensitive : 0);
-  const EngineExpression engine = TranslateSyntax(FExpression, syntax);
+  const EngineExpression engine = TranslateSyntax(FExpression, syntax, FPerlSyntax);
   const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
   if (expression.status() != 0) return 0;
   FFileExpressionResult = static_cast<int>(expression.mark_count());
-  const boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags());
+  const boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   FileOperationScope scope(this);
   return walk(FFilesToMatch, FDirectoryRecursion, expression, flags);
 }

@@ -99,11 +99,12 @@ std::vector<std::string> Names(const std::vector<Framework::PropertyInfo>& prope
 }
 
 TEST(Properties, RegisteredClassesPublishTheirPropertiesInOrder) {
-  EXPECT_EQ(Names(RegularExpression::ClassInfo.publishedProperties()),
-            (std::vector<std::string>{
-                "Name", "Tag", "MatchOptions", "ExpressionOptions", "Expression", "FormatString",
-                "DirectoryRecursion", "MergeCopy", "StringToMatch", "FilesToMatch", "OnMatching",
-                "OnSearching", "OnGrepping", "OnGreppingFiles", "OnFindFiles"}));
+  EXPECT_EQ(
+      Names(RegularExpression::ClassInfo.publishedProperties()),
+      (std::vector<std::string>{"Name", "Tag", "MatchOptions", "ExpressionOptions", "Expression",
+                                "FormatString", "DirectoryRecursion", "MergeCopy", "StringToMatch",
+                                "FilesToMatch", "OnMatching", "OnSearching", "OnGrepping",
+                                "OnGreppingFiles", "OnFindFiles", "PerlSyntax", "OnReplacing"}));
   EXPECT_EQ(Names(RegularExpressionInterface::ClassInfo.publishedProperties()),
             (std::vector<std::string>{"Name", "Tag", "ExpressionOptions", "Expression"}));
   for (const auto& p : RegularExpression::ClassInfo.publishedProperties()) {

@@ -37,6 +37,11 @@ using GreppingFilesEvent =
                             CPPUnsignedArray Positions, bool& bcontinue)>;
 using FindFilesEvent = Framework::Closure<void(TObject* Sender, AnsiString file, bool& bcontinue)>;
 using GrepPredicate = Framework::Closure<bool(const MatchResults& match)>;
+// Raised by Merge for each match it rewrites; `replacement` arrives holding
+// FormatString expanded for the match (empty without a format string).
+using ReplacingEvent =
+    Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts, unsigned LineIndex,
+                            unsigned StartOfLine, std::string& replacement, bool& bcontinue)>;
 
 class LiteralPrefilter;
 
@@ -186,6 +191,13 @@ class RegularExpressionCustom : public TComponent {
   void Format(std::string& result) const;
   // Replaces `result` with FormatString expanded for every match of the
   // subject text, with the text between matches when MergeCopy is set.
+  //
+  // With OnReplacing assigned, Merge runs also when FormatString is empty and
+  // raises it for every match, in Grep's order, with `replacement` preset to
+  // the expansion; the handler's replacement is written instead. While it
+  // runs, GetMatchingStrings and Format read the match being replaced.
+  // Clearing bcontinue stops the rewriting after this match (which is still
+  // written); with MergeCopy the rest of the text is copied unchanged.
   void Merge(std::string& result);
 
   // --- File operations over the files FilesToMatch names (a path whose last
@@ -194,6 +206,7 @@ class RegularExpressionCustom : public TComponent {
   // only CaseInsensitive of ExpressionOptions, and holds FileOperationLock
   // while it walks. Both return 0 without an event or the lock when
   // Expression or FilesToMatch is empty or the expression does not compile.
+  // With PerlSyntax they compile in the engine's Perl syntax instead.
   // Returns the number of matches in all files; raises OnGreppingFiles per match.
   unsigned GrepFiles();
   // Returns the number of files holding a match; raises OnFindFiles per file.
@@ -211,6 +224,54 @@ class RegularExpressionCustom : public TComponent {
   // Number of compilations this instance has run; lets callers and tests see
   // that the outcome is cached.
   unsigned long CompileCount() const { return compileCount_; }
+
+  // --- Perl syntax, named groups, split, a replace handler and escaping.
+  // None of these changes what the members above do while PerlSyntax is
+  // false and OnReplacing is unset.
+
+  // When true, Expression is compiled in the engine's Perl syntax (lazy
+  // repeats, lookaround, named groups, inline modifiers, \d \w \s, (?:...))
+  // and matched leftmost-first: at each position the first alternative that
+  // matches wins, as in Perl, not the longest. Of ExpressionOptions only
+  // Literals, CaseInsensitive and NoLocaleSpecificCollation still count, and
+  // MatchShortest of MatchOptions is ignored (docs/syntax-mapping.md).
+  // GrepFiles and FindFiles honour it too. Changing it marks the compiled
+  // expression stale.
+  bool PerlSyntax() const { return FPerlSyntax; }
+  void SetPerlSyntax(bool value) {
+    if (value == FPerlSyntax) return;
+    FPerlSyntax = value;
+    FExpressionParsed = false;
+  }
+
+  // Returns the index of the capturing group named `name` ((?<name>...) or
+  // (?'name'...) under PerlSyntax), the lowest one when several share the
+  // name, or -1 when none has it or the expression does not compile.
+  // Compiles the expression if it changed, as the operations do.
+  int GroupIndex(const std::string& name);
+  // Returns one name per index, from 0 (the whole match, never named) to the
+  // last group: NumberOfSubexpressions() names, empty for an unnamed group.
+  // Empty when the expression does not compile. Compiles like GroupIndex.
+  std::vector<std::string> GroupNames();
+
+  // Replaces `pieces` with the texts around the matches Grep would report
+  // over StringToMatch: before the first, between each two, after the last;
+  // n matches give n + 1 pieces, empty ones included. A `limit` above 0 caps
+  // the number of pieces, the last holding the rest of the text. Returns the
+  // number of pieces; 0, with `pieces` empty, for an empty subject text or an
+  // expression that does not compile. Raises no event.
+  unsigned Split(CPPStringArray& pieces, unsigned limit = 0);
+
+  // Assigned, it makes Merge raise it for every match, also without a
+  // FormatString, and write the replacement the handler leaves (see Merge).
+  ReplacingEvent OnReplacing;
+
+  // Returns `text` with every character that is an operator under `options`
+  // (and `perlSyntax`) escaped, so that the result, compiled under the same
+  // options, matches exactly what `text` matches under Literals. Under
+  // Literals the text is returned unchanged. A NUL byte becomes \x{00}.
+  static std::string Escape(const std::string& text, OptionSet options = DefaultExpressionOptions(),
+                            bool perlSyntax = false);
 
  private:
   // The subject text never changes in place: a new text is a new string. So
@@ -260,6 +321,9 @@ class RegularExpressionCustom : public TComponent {
   // OnGreppingFiles reports groups 0 up to it.
   int FFileExpressionResult = 0;
   unsigned long compileCount_ = 0;
+  bool FPerlSyntax = false;
+
+  void MergeWithHandler(std::string& result);
 };
 
 }  // namespace RegexComponent

@@ -36,6 +36,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace RegexComponent {
@@ -120,6 +121,12 @@ class CPPStringArray {
   const_iterator cend() const;
 
   void push_back(std::string text);
+  // Appends a string made from `args`, as std::string's constructors take them.
+  template <typename... Args>
+  std::string& emplace_back(Args&&... args) {
+    push_back(std::string(std::forward<Args>(args)...));
+    return back();
+  }
   void reserve(size_type count) {
     if (reader_ != nullptr) Settle();
     if (count > kInlineElements) more_.reserve(count - kInlineElements);

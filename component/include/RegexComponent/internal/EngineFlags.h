@@ -25,4 +25,17 @@ EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxW
 // leftmost-longest match unless MatchShortest (0x0400) is present.
 boost::regex_constants::match_flag_type TranslateMatchFlags(unsigned matchWord);
 
+// The same two translations for PerlSyntax: the text goes to Boost's Perl
+// syntax unchanged. Of the syntax word only Literals, CaseInsensitive and
+// NoLocaleSpecificCollation count, since Perl fixes what every other
+// character means; the match word keeps every element but MatchShortest and
+// asks for Perl's leftmost-first rule.
+EngineExpression TranslatePerlSyntax(const std::string& expression, unsigned syntaxWord);
+boost::regex_constants::match_flag_type TranslatePerlMatchFlags(unsigned matchWord);
+
+// The translation the component's PerlSyntax setting picks.
+EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxWord,
+                                 bool perlSyntax);
+boost::regex_constants::match_flag_type TranslateMatchFlags(unsigned matchWord, bool perlSyntax);
+
 }  // namespace RegexComponent
