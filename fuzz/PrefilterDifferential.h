@@ -10,7 +10,7 @@
 //
 // Input: options (2 bytes, low first), match options (2 bytes), switches
 // (1 byte: bit 0 MergeCopy; bits 1-3 the Grep event that clears bcontinue,
-// 0 for none), repeat (1 byte: the subject is the given text 1 + repeat % 64
+// 0 for none; bit 4 PerlSyntax), repeat (1 byte: the subject is the given text 1 + repeat % 64
 // times), then expression, format string and subject separated by 0x01.
 //
 // The engine's std::runtime_error (a match too complex) is an allowed outcome
@@ -37,6 +37,7 @@ struct Input {
   std::uint16_t options = 0;
   std::uint16_t matches = 0;
   bool mergeCopy = false;
+  bool perlSyntax = false;
   unsigned stopAtEvent = 0;
   std::string expression, format, subject;
 };
@@ -47,6 +48,7 @@ inline bool Parse(const std::uint8_t* data, std::size_t size, Input& in) {
   in.matches = static_cast<std::uint16_t>(data[2] | (data[3] << 8));
   in.mergeCopy = (data[4] & 1) != 0;
   in.stopAtEvent = (data[4] >> 1) & 7;
+  in.perlSyntax = (data[4] & 0x10) != 0;
   const unsigned repeat = 1 + data[5] % 64;
   const std::string rest(reinterpret_cast<const char*>(data + 6), size - 6);
   const std::size_t first = rest.find('\x01');
@@ -136,6 +138,7 @@ inline std::vector<Outcome> RunAll(const Input& in, bool prefilter) {
   Custom component(nullptr);
   Recorder recorder;
   recorder.stopAtEvent = in.stopAtEvent;
+  component.SetPerlSyntax(in.perlSyntax);
   component.SetOptions(Custom::OptionSet::FromBits(in.options));
   component.SetMatches(Custom::MatchSet::FromBits(in.matches));
   component.SetExpression(RegexComponent::AnsiString(in.expression.data(), in.expression.size()));
@@ -169,11 +172,12 @@ inline std::vector<Outcome> RunAll(const Input& in, bool prefilter) {
     const std::string subject = component.GetStringToMatch().c_str();
     const unsigned syntax = component.GetFlagOptions();
     const RegexComponent::EngineExpression engine =
-        RegexComponent::TranslateSyntax(in.expression, syntax);
+        RegexComponent::TranslateSyntax(in.expression, syntax, in.perlSyntax);
     boost::regex expression;
     expression.assign(engine.text, engine.flags | boost::regex_constants::no_except);
     if (in.expression.empty() || expression.status() != 0) return std::string("invalid");
-    const auto flags = RegexComponent::TranslateMatchFlags(component.GetMatchFlags());
+    const auto flags =
+        RegexComponent::TranslateMatchFlags(component.GetMatchFlags(), in.perlSyntax);
     const auto filter =
         prefilter ? RegexComponent::LiteralPrefilter::Analyse(engine, expression) : nullptr;
     const char* first = subject.data();

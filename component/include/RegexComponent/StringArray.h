@@ -26,6 +26,7 @@
 // Threads: like the component, an array serves one thread at a time; reading
 // an element may make it, which writes to the array.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -33,6 +34,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -138,10 +140,6 @@ class CPPStringArray {
   // Every element as a string: a copy of the whole array.
   operator std::vector<std::string>() const;  // NOLINT(google-explicit-constructor)
 
-  friend bool operator==(const CPPStringArray& a, const CPPStringArray& b);
-  friend bool operator==(const CPPStringArray& a, const std::vector<std::string>& b);
-  friend bool operator<(const CPPStringArray& a, const CPPStringArray& b);
-
  private:
   friend class RegularExpressionCustom;
 
@@ -213,8 +211,8 @@ class CPPStringArray {
   size_type size_ = 0;
 };
 
-bool operator==(const CPPStringArray& a, const CPPStringArray& b);
-bool operator==(const CPPStringArray& a, const std::vector<std::string>& b);
+inline bool operator==(const CPPStringArray& a, const CPPStringArray& b);
+inline bool operator==(const CPPStringArray& a, const std::vector<std::string>& b);
 inline bool operator==(const std::vector<std::string>& a, const CPPStringArray& b) {
   return b == a;
 }
@@ -225,7 +223,7 @@ inline bool operator!=(const CPPStringArray& a, const std::vector<std::string>& 
 inline bool operator!=(const std::vector<std::string>& a, const CPPStringArray& b) {
   return !(b == a);
 }
-bool operator<(const CPPStringArray& a, const CPPStringArray& b);
+inline bool operator<(const CPPStringArray& a, const CPPStringArray& b);
 
 // A random-access iterator that makes each element it is dereferenced at.
 template <bool Const>
@@ -282,6 +280,169 @@ class CPPStringArray::Iterator {
   Array* array_ = nullptr;
   size_type index_ = 0;
 };
+
+// --- Out-of-line members, defined here so that code built against this
+// header alone (a host that loads the package at run time) can use arrays.
+
+inline CPPStringArray::CPPStringArray(size_type count, const std::string& value) {
+  reserve(count);
+  for (size_type i = 0; i < count; ++i) push_back(value);
+}
+
+inline CPPStringArray::CPPStringArray(std::initializer_list<std::string> texts) {
+  reserve(texts.size());
+  for (const std::string& text : texts) push_back(text);
+}
+
+inline CPPStringArray::CPPStringArray(const std::vector<std::string>& texts) {
+  reserve(texts.size());
+  for (const std::string& text : texts) push_back(text);
+}
+
+inline CPPStringArray::CPPStringArray(std::vector<std::string>&& texts) {
+  reserve(texts.size());
+  for (std::string& text : texts) push_back(std::move(text));
+}
+
+// A copy owns its share of the text, also when the original only borrowed
+// one for the duration of an event.
+inline CPPStringArray::CPPStringArray(const CPPStringArray& other)
+    : owner_(other.Share()), more_(other.more_) {
+  // size_ counts the elements made so far: should a copy throw, exactly
+  // those are destroyed (no destructor runs for a constructor that throws).
+  try {
+    for (; size_ < other.size_ && size_ < kInlineElements; ++size_) {
+      if (other.reader_ != nullptr && !other.IsRead(size_)) {
+        ::new (static_cast<void*>(Inline() + size_))
+            Element{other.reader_(other.source_, size_), std::nullopt};
+      } else {
+        ::new (static_cast<void*>(Inline() + size_)) Element(other.Inline()[size_]);
+      }
+    }
+  } catch (...) {
+    DestroyInline();
+    throw;
+  }
+  size_ = other.size_;
+}
+
+inline CPPStringArray::CPPStringArray(CPPStringArray&& other) noexcept
+    : owner_(other.lender_ != nullptr ? *other.lender_ : std::move(other.owner_)),
+      more_(std::move(other.more_)) {
+  other.Settle();
+  for (; size_ < other.size_ && size_ < kInlineElements; ++size_) {
+    ::new (static_cast<void*>(Inline() + size_)) Element(std::move(other.Inline()[size_]));
+  }
+  size_ = other.size_;
+  other.clear();
+}
+
+// Copies first, so that a copy that throws leaves this array as it was.
+inline CPPStringArray& CPPStringArray::operator=(const CPPStringArray& other) {
+  if (this != &other) *this = CPPStringArray(other);
+  return *this;
+}
+
+inline CPPStringArray& CPPStringArray::operator=(CPPStringArray&& other) noexcept {
+  if (this != &other) {
+    clear();
+    other.Settle();
+    owner_ = other.lender_ != nullptr ? *other.lender_ : std::move(other.owner_);
+    lender_ = nullptr;
+    more_ = std::move(other.more_);
+    for (size_type i = 0; i < other.size_ && i < kInlineElements; ++i) {
+      ::new (static_cast<void*>(Inline() + i)) Element(std::move(other.Inline()[i]));
+    }
+    size_ = other.size_;
+    other.clear();
+  }
+  return *this;
+}
+
+inline const CPPStringArray::Element& CPPStringArray::ReadElement(size_type i) const {
+  if (!IsRead(i)) {
+    ::new (static_cast<void*>(Inline() + i)) Element{reader_(source_, i), std::nullopt};
+    read_ |= 1U << i;
+  }
+  return Inline()[i];
+}
+
+inline void CPPStringArray::Settle() {
+  if (reader_ == nullptr) return;
+  for (size_type i = 0; i < size_; ++i) ReadElement(i);
+  reader_ = nullptr;
+  source_ = nullptr;
+  read_ = 0;
+}
+
+inline CPPStringArray& CPPStringArray::operator=(std::initializer_list<std::string> texts) {
+  return *this = CPPStringArray(texts);
+}
+
+inline void CPPStringArray::push_back(std::string text) {
+  Settle();
+  if (size_ < kInlineElements) {
+    ::new (static_cast<void*>(Inline() + size_)) Element{{}, std::move(text)};
+  } else {
+    more_.push_back(Element{{}, std::move(text)});
+  }
+  ++size_;
+}
+
+inline void CPPStringArray::resize(size_type count) {
+  Settle();
+  if (count < size_) {
+    DestroyInline(count);
+  } else {
+    for (size_type i = size_; i < count && i < kInlineElements; ++i) {
+      ::new (static_cast<void*>(Inline() + i)) Element();
+    }
+  }
+  more_.resize(count > kInlineElements ? count - kInlineElements : 0);
+  size_ = count;
+}
+
+inline const std::string& CPPStringArray::at(size_type i) const {
+  if (i >= size()) throw std::out_of_range("CPPStringArray::at: index out of range");
+  return (*this)[i];
+}
+
+inline std::string& CPPStringArray::at(size_type i) {
+  if (i >= size()) throw std::out_of_range("CPPStringArray::at: index out of range");
+  return (*this)[i];
+}
+
+inline CPPStringArray::operator std::vector<std::string>() const {
+  std::vector<std::string> texts;
+  texts.reserve(size());
+  for (size_type i = 0; i < size(); ++i) texts.emplace_back(view(i));
+  return texts;
+}
+
+inline bool operator==(const CPPStringArray& a, const CPPStringArray& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a.view(i) != b.view(i)) return false;
+  }
+  return true;
+}
+
+inline bool operator==(const CPPStringArray& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a.view(i) != b[i]) return false;
+  }
+  return true;
+}
+
+inline bool operator<(const CPPStringArray& a, const CPPStringArray& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const int order = a.view(i).compare(b.view(i));
+    if (order != 0) return order < 0;
+  }
+  return a.size() < b.size();
+}
 
 inline CPPStringArray::iterator CPPStringArray::begin() { return iterator(this, 0); }
 inline CPPStringArray::iterator CPPStringArray::end() { return iterator(this, size()); }
