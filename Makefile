@@ -8,10 +8,10 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-DEB_BUILD  := cmake g++ make libboost-regex-dev libgtest-dev
+DEB_BUILD  := cmake g++ make libboost-regex-dev libgtest-dev libcli11-dev scdoc groff-base
 DEB_LINT   := clang-format clang-tidy
 
-.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean demo
+.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean demo install
 
 all: build
 
@@ -45,10 +45,11 @@ test-sanitize: deps
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The tests that run threads, under ThreadSanitizer: the concurrency soak, the
-# file-operation lock tests and the hostile-tree and throwing-handler tests
-# (which check the lock from a second thread). TSAN_TESTS is a ctest -R filter.
+# file-operation lock tests, the hostile-tree and throwing-handler tests
+# (which check the lock from a second thread) and the file walk's tests (some
+# walk on a thread of their own). TSAN_TESTS is a ctest -R filter.
 # The suppressions cover Boost's own block cache only (see the file).
-TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler
+TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|FileWalk|FileOperations
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGEXCOMPONENT_SANITIZE=thread $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests
@@ -101,3 +102,15 @@ demo: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS) --target rxc
 	RXC=$(BUILD)/tools/rxc/rxc examples/tour.sh
+	@echo "rxc is $(BUILD)/tools/rxc/rxc; 'make install' puts it in $(PREFIX)/bin"
+
+# Installs rxc, the library with its headers, CMake package and pkg-config
+# file, the manual page rxc.1, the bash completion and the licence under
+# $(DESTDIR)$(PREFIX). PREFIX is also where the installed files expect each
+# other; DESTDIR only stages them (for a package or a test).
+PREFIX  ?= /usr/local
+DESTDIR ?=
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target RegexComponent rxc rxc_man
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)

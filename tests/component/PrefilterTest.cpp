@@ -13,6 +13,7 @@
 #include <RegexComponent/FlagWords.h>
 #include <RegexComponent/RegularExpressionCustom.h>
 #include "fuzz/PrefilterDifferential.h"
+#include "tests/TempTree.h"
 #include "tests/component/TestSets.h"
 
 namespace RegexComponent {
@@ -274,6 +275,45 @@ TEST(PrefilterComponent, TextWithoutTheLiteralIsNoMatchEvenWhereTheEngineWouldGi
   std::string merged = "old";
   component.Merge(merged);
   EXPECT_EQ(merged, "");
+}
+
+// Files without the literal are not searched, and GrepFiles and FindFiles
+// report exactly what they report without the prefilter.
+TEST(PrefilterComponent, FileOperationsSkipFilesWithoutTheLiteral) {
+  const TempTree tree;
+  tree.Write("a.log", "user=bob took 95ms\nuser=eve took 12ms\n");
+  tree.Write("b.log", "nothing of interest\n");
+  tree.Write("sub/c.log", "user=amy took 99ms and user=joe took 90ms\n");
+  tree.Write("sub/d.log", "took 9 but no user\n");
+  struct Hits {
+    std::vector<std::string> seen;
+    void OnGrep(TObject*, AnsiString file, const CPPStringArray& parts, CPPUnsignedArray where,
+                bool&) {
+      seen.push_back(std::string(file.c_str()) + ":" + parts[0] + "@" + std::to_string(where[0]));
+    }
+    void OnFind(TObject*, AnsiString file, bool&) { seen.push_back(file.c_str()); }
+  };
+  const auto run = [&](bool prefilter) {
+    SetPrefilterEnabled(prefilter);
+    Custom component(nullptr);
+    Hits hits;
+    component.SetExpression("user=[a-z]+ took 9[0-9]ms");
+    component.SetFilesToMatch(tree.At("*.log").c_str());
+    component.SetDirectoryRecursion(true);
+    component.OnGreppingFiles = GreppingFilesEvent::Bind<&Hits::OnGrep>(&hits);
+    component.OnFindFiles = FindFilesEvent::Bind<&Hits::OnFind>(&hits);
+    const unsigned matches = component.GrepFiles();
+    const unsigned files = component.FindFiles();
+    SetPrefilterEnabled(true);
+    hits.seen.push_back(std::to_string(matches) + " matches, " + std::to_string(files) + " files");
+    return hits.seen;
+  };
+  PrefilterCounters& counters = PrefilterCountersOfThisThread();
+  const PrefilterCounters before = counters;
+  const std::vector<std::string> filtered = run(true);
+  EXPECT_EQ(counters.textsSkipped - before.textsSkipped, 4u) << "b.log twice, sub/d.log twice";
+  EXPECT_EQ(filtered, run(false));
+  EXPECT_EQ(filtered.back(), "3 matches, 2 files");
 }
 
 // The fuzz target's committed seeds, replayed as the fuzz target does: the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <RegexComponent/RegularExpressionCustom.h>
+#include "tests/TempTree.h"
 #include "tests/component/EventRecorder.h"
 
 namespace RegexComponent {
@@ -135,6 +136,29 @@ TEST(StringArray, PartsKeptByAHandlerOutliveTheComponent) {
   EXPECT_EQ(recorder.events[1].parts, (Strings{"b", "", "", "a", ""}));
   EXPECT_EQ(recorder.events[2].parts, (Strings{"b", "", "x", "x"}));
   EXPECT_EQ(fromSearch, (Strings{"b", "", "x", "x"}));
+}
+
+// The walk reads file after file into one buffer while nobody else holds
+// it: Parts a handler keeps hold their file's bytes, so the next file goes
+// elsewhere and the kept texts stay those of their own file.
+TEST(StringArray, FileGrepPartsKeptByAHandlerKeepTheirFile) {
+  const TempTree tree;
+  tree.Write("1.txt", "key=first and more\n");
+  tree.Write("2.txt", "key=other text here\n");
+  struct Keeper {
+    std::vector<CPPStringArray> kept;
+    void OnGrep(TObject*, AnsiString, const CPPStringArray& parts, CPPUnsignedArray, bool&) {
+      kept.push_back(parts);
+    }
+  } keeper;
+  RegularExpressionCustom component(nullptr);
+  component.SetExpression("key=([a-z]+)");
+  component.SetFilesToMatch(tree.At("*.txt").c_str());
+  component.OnGreppingFiles = GreppingFilesEvent::Bind<&Keeper::OnGrep>(&keeper);
+  EXPECT_EQ(component.GrepFiles(), 2u);
+  ASSERT_EQ(keeper.kept.size(), 2u);
+  EXPECT_EQ(keeper.kept[0], (Strings{"key=first", "first"}));
+  EXPECT_EQ(keeper.kept[1], (Strings{"key=other", "other"}));
 }
 
 }  // namespace
