@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <RegexComponent/FlagWords.h>
@@ -18,6 +20,7 @@
 #include <RegexComponent/internal/LineCounter.h>
 #include <RegexComponent/internal/MatchWalk.h>
 #include <RegexComponent/internal/OptionRules.h>
+#include <RegexComponent/internal/Prefilter.h>
 
 namespace RegexComponent {
 
@@ -86,13 +89,56 @@ class FileOperationScope {
 
 // Returns the text of one sub-expression, empty when it took no part: what
 // sub_match::str() returns. str() appends one character at a time, several
-// nanoseconds a byte, which made the suffix of every grep event (the rest of
-// the subject) the bulk of a grep; the range constructor copies in one go.
+// nanoseconds a byte; the range constructor copies in one go.
 std::string PartText(const boost::sub_match<const char*>& part) {
   return part.matched ? std::string(part.first, part.second) : std::string();
 }
 
+std::string_view PartView(const boost::sub_match<const char*>& part) {
+  return part.matched
+             ? std::string_view(part.first, static_cast<std::size_t>(part.second - part.first))
+             : std::string_view();
+}
+
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
+
+// Appends views of the texts of `m`, which holds a match, in the layout
+// GetMatchingStrings documents. Runs once per grep event: kept to a few
+// stores per element.
+void AppendViews(CPPStringArray& parts, const MatchResults& m) {
+  parts.reserve(m.size() + 3);
+  for (const boost::sub_match<const char*>& part : m) parts.AppendView(PartView(part));
+  // The entry one past the last group never takes part: its empty text is
+  // part of the layout handlers rely on.
+  parts.AppendView(std::string_view());
+  parts.AppendView(PartView(m.prefix()));
+  parts.AppendView(PartView(m.suffix()));
+}
+
+// Element i of the layout above, read from the results `source` points to.
+std::string_view ReadPart(const void* source, std::size_t i) {
+  const MatchResults& m = *static_cast<const MatchResults*>(source);
+  const std::size_t entries = m.size();
+  if (i < entries) return PartView(m.begin()[static_cast<std::ptrdiff_t>(i)]);
+  if (i == entries) return std::string_view();
+  return PartView(i == entries + 1 ? m.prefix() : m.suffix());
+}
+
+// Appends the texts of `m` in the same layout: as views when `parts` shares
+// the text they lie in, else as copies; all empty without a match.
+void AppendParts(CPPStringArray& parts, const MatchResults* m, bool asViews) {
+  if (!HoldsMatch(m)) {
+    const std::size_t entries = (m != nullptr && !m->empty()) ? m->size() : 1;
+    for (std::size_t i = 0; i < entries + 3; ++i) parts.AppendView(std::string_view());
+    return;
+  }
+  if (asViews) return AppendViews(parts, *m);
+  const std::size_t entries = m->size();
+  parts.reserve(entries + 3);
+  for (std::size_t i = 0; i <= entries; ++i) parts.push_back(PartText((*m)[static_cast<int>(i)]));
+  parts.push_back(PartText(m->prefix()));
+  parts.push_back(PartText(m->suffix()));
+}
 
 // Returns the OR of the values of the elements in `set`, read from `rows`.
 template <typename Set, typename Rows>
@@ -239,7 +285,22 @@ bool RegularExpressionCustom::CompileExpression() {
         CallerOffset(FExpression, syntax, FPerlSyntax, static_cast<std::size_t>(at)));
   }
   FExpressionParsed = true;
+  FPrefilter.reset();
+  FPrefilterRead = false;
   return FCompileStatus == 0;
+}
+
+std::shared_ptr<const LiteralPrefilter> RegularExpressionCustom::PrefilterFor(
+    std::size_t textSize) {
+  if (textSize < PrefilterMinimumText() || !PrefilterEnabled()) return nullptr;
+  if (!FPrefilterRead) {
+    // Compiled from the same text and options, as nothing has changed them
+    // since the compilation (that would have made the expression stale).
+    FPrefilter = LiteralPrefilter::Analyse(
+        TranslateSyntax(FExpression, GetFlagOptions(), FPerlSyntax), FCompiledExpression);
+    FPrefilterRead = true;
+  }
+  return FPrefilter;
 }
 
 std::string RegularExpressionCustom::GetExpressionError() const {
@@ -266,8 +327,10 @@ unsigned RegularExpressionCustom::NumberOfSubexpressions() const {
   return FCompileStatus == 0 ? static_cast<unsigned>(FCompiledExpression.mark_count()) + 1 : 0;
 }
 
-// The line bookkeeping of one running grep.
+// What one running grep keeps: its share of the text it walks, which the
+// Parts of its events borrow, and its line bookkeeping.
 struct RegularExpressionCustom::GrepWalk {
+  std::shared_ptr<const void> text;
   LineCounter lines;
 };
 
@@ -285,7 +348,11 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
   boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   if (!anywhere) flags |= boost::regex_constants::match_continuous;
   const MatchResults& m = FMatchResults->results;
-  if (!boost::regex_search(begin, end, FMatchResults->results, FCompiledExpression, flags)) {
+  // Match and MatchAll try the first position only; a search may skip text.
+  const std::shared_ptr<const LiteralPrefilter> filter =
+      anywhere ? PrefilterFor(FMatchResults->subject->size()) : nullptr;
+  if (!PrefilteredSearch(filter.get(), begin, end, FMatchResults->results, FCompiledExpression,
+                         flags)) {
     return false;
   }
   if (wholeText && m[0].second != end) return false;
@@ -309,17 +376,18 @@ const MatchResults* RegularExpressionCustom::CurrentResults() const {
 }
 
 CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
-  const MatchResults* m = CurrentResults();
-  const std::size_t entries = (m != nullptr && !m->empty()) ? m->size() : 1;
-  // Without a match the bounds of prefix and suffix mean nothing: report empty texts.
-  if (!HoldsMatch(m)) return CPPStringArray(entries + 3);
-  CPPStringArray parts;
-  parts.reserve(entries + 3);
-  // Entry `entries` is one past the last group and never takes part: its
-  // empty text is part of the layout handlers rely on.
-  for (std::size_t i = 0; i <= entries; ++i) parts.push_back(PartText((*m)[static_cast<int>(i)]));
-  parts.push_back(PartText(m->prefix()));
-  parts.push_back(PartText(m->suffix()));
+  // The array shares the text its match lies in. A grep's match without a
+  // running Grep (the predicate called from outside) lies in text the
+  // component does not own: copy it.
+  std::shared_ptr<const void> text;
+  if (FCurrentMatch != nullptr) {
+    if (FGrepWalk != nullptr) text = FGrepWalk->text;
+  } else if (FMatchResults) {
+    text = FMatchResults->subject;
+  }
+  const bool asViews = text != nullptr;
+  CPPStringArray parts(std::move(text));
+  AppendParts(parts, CurrentResults(), asViews);
   return parts;
 }
 
@@ -333,9 +401,16 @@ unsigned RegularExpressionCustom::Grep() {
   // on this component while the engine is still walking.
   const Subject subject = FStringToMatch;
   const boost::regex expression = FCompiledExpression;
-  GrepWalk walk{LineCounter(subject->data())};
+  const std::shared_ptr<const LiteralPrefilter> filter = PrefilterFor(subject->size());
+  GrepWalk walk{subject, LineCounter(subject->data())};
   ScopedAssign<GrepWalk*> activeWalk(FGrepWalk, &walk);
   FGrepPredicate = GrepPredicate::Bind<&RegularExpressionCustom::GrepCallbackPredicate>(this);
+  // A literal makes every match non-empty, so the prefiltered walk never
+  // takes the engine's step after an empty match (see MatchWalk.h).
+  if (filter) {
+    return PrefilteredGrep(filter.get(), FGrepPredicate, subject->data(),
+                           subject->data() + subject->size(), expression, flags);
+  }
   return WalkMatches(subject->data(), subject->data() + subject->size(), expression, flags,
                      FGrepPredicate);
 }
@@ -346,9 +421,21 @@ bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
   // the engine destroys `match` as soon as we leave.
   ScopedAssign<const MatchResults*> current(FCurrentMatch, &match);
   if (OnGrepping) {
-    const LinePosition line =
-        FGrepWalk != nullptr ? FGrepWalk->lines.At(match[0].first) : LinePosition();
-    OnGrepping(this, GetMatchingStrings(), line.index, line.start, bcontinue);
+    if (FGrepWalk == nullptr) {
+      OnGrepping(this, GetMatchingStrings(), 1, 0, bcontinue);
+    } else {
+      const LinePosition line = FGrepWalk->lines.At(match.begin()->first);
+      // Parts read from `match` only where the handler asks, borrowing the
+      // walk's share of the text: an event costs no copy of any part the
+      // handler does not read, and no work at all for one it does not look at.
+      const std::size_t count = match.size() + 3;
+      const bool readLater = count <= CPPStringArray::kInlineElements;
+      CPPStringArray parts(CPPStringArray::Borrowing{}, &FGrepWalk->text,
+                           readLater ? &match : nullptr, readLater ? &ReadPart : nullptr,
+                           readLater ? count : 0);
+      if (!readLater) AppendViews(parts, match);
+      OnGrepping(this, parts, line.index, line.start, bcontinue);
+    }
   }
   return bcontinue;
 }
@@ -381,6 +468,14 @@ void RegularExpressionCustom::Merge(std::string& result) {
       TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   const Subject subject = FStringToMatch;
   const char* const end = subject->data() + subject->size();
+  const std::shared_ptr<const LiteralPrefilter> filter = PrefilterFor(subject->size());
+  if (prefilter_detail::Applies(filter.get(), flags) &&
+      !filter->Occurs(std::string_view(*subject))) {
+    // No match anywhere: what the walk below would give without running it.
+    prefilter_detail::CountSkippedText(subject->data(), end);
+    if (FMergeCopy) result = *subject;
+    return;
+  }
   std::string text;
   const char* copied = subject->data();  // the text up to here is written or skipped
   // Each match is formatted as Boost's merge formats it: every format
@@ -419,6 +514,15 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   FileWalkSettings settings;
   settings.recursive = FDirectoryRecursion;
   settings.maxMatchOffset = kLargestPosition;
+  // A file without the literal every match holds never reaches the engine.
+  if (const std::shared_ptr<const LiteralPrefilter> filter =
+          PrefilterEnabled() ? LiteralPrefilter::Analyse(engine, expression) : nullptr) {
+    settings.prefilter = [filter](std::string_view text) {
+      if (filter->Occurs(text)) return true;
+      prefilter_detail::CountSkippedText(text.data(), text.data() + text.size());
+      return false;
+    };
+  }
   settings.onError = [this, &skipped](const std::string& file, const std::string& error) {
     ++skipped;
     if (OnFileError) OnFileError(this, file.c_str(), error.c_str());
@@ -469,7 +573,12 @@ bool RegularExpressionCustom::GrepFilesCallback(const char* file, const MatchRes
                                                 const char* fileBegin) {
   Custom* component = CurrentPointer;
   if (component == nullptr || !component->OnGreppingFiles) return true;
-  CPPStringArray parts;
+  // Views into the walked file's bytes, which the walk's owner keeps and the
+  // array borrows; copies of the array share them. Called from elsewhere,
+  // with no file being walked, the texts are copied.
+  const FileText* walked = component->FCurrentFile;
+  CPPStringArray parts(CPPStringArray::Borrowing{}, walked != nullptr ? &walked->owner : nullptr,
+                       nullptr, nullptr, 0);
   CPPUnsignedArray positions;
   // The count is read again each step, as a handler may start another file
   // operation on the same component.
@@ -477,7 +586,11 @@ bool RegularExpressionCustom::GrepFilesCallback(const char* file, const MatchRes
     // A group that took no part has the position 0xFFFFFFFF, Boost's -1.
     positions.push_back(match[i].matched ? static_cast<unsigned>(match[i].first - fileBegin)
                                          : static_cast<unsigned>(-1));
-    parts.push_back(PartText(match[i]));
+    if (walked != nullptr) {
+      parts.AppendView(PartView(match[i]));
+    } else {
+      parts.push_back(PartText(match[i]));
+    }
   }
   bool bcontinue = true;
   component->OnGreppingFiles(component, file, parts, positions, bcontinue);

@@ -15,14 +15,14 @@
 #include <RegexComponent/framework/CriticalSection.h>
 #include <RegexComponent/framework/SmallSet.h>
 
+#include <RegexComponent/StringArray.h>
+
 namespace RegexComponent {
 
 using Framework::AnsiString;
 using Framework::TComponent;
 using Framework::TObject;
 
-// Texts of sub-expressions 0..n of one match; element 0 is the whole match.
-using CPPStringArray = std::vector<std::string>;
 // Positions of sub-expressions 0..n of one match in a file.
 using CPPUnsignedArray = std::vector<unsigned int>;
 
@@ -49,6 +49,7 @@ using ReplacingEvent =
     Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts, unsigned LineIndex,
                             unsigned StartOfLine, std::string& replacement, bool& bcontinue)>;
 
+class LiteralPrefilter;
 struct FileText;
 
 // Serialises the file operations of every component in the process. Created
@@ -339,6 +340,10 @@ class RegularExpressionCustom : public TComponent {
   struct GrepWalk;
 
   bool CompileExpression();
+  // The literal every match of the compiled expression holds, read from the
+  // expression the first time a text of `textSize` bytes makes it worth it;
+  // null when there is none or the text is too short.
+  std::shared_ptr<const LiteralPrefilter> PrefilterFor(std::size_t textSize);
   template <typename Walk>
   unsigned RunFileOperation(const Walk& walk);
   bool RunMatch(bool anywhere, bool wholeText, const MatchingEvent& event);
@@ -363,6 +368,9 @@ class RegularExpressionCustom : public TComponent {
   unsigned FCompileStatus = 0;
   // Where in FExpression the last compilation failed; -1 after a success.
   std::ptrdiff_t FCompileErrorOffset = -1;
+  // See PrefilterFor; FPrefilterRead is cleared by every compilation.
+  std::shared_ptr<const LiteralPrefilter> FPrefilter;
+  bool FPrefilterRead = false;
   std::unique_ptr<StoredMatch> FMatchResults;
   // The grep's current match: set only while GrepCallbackPredicate runs.
   const MatchResults* FCurrentMatch = nullptr;
