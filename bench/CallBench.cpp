@@ -1,5 +1,6 @@
 // Per-call cost of Match, MatchAll and Search on a short subject, with and
-// without a handler, against the same regex_search calls straight on Boost;
+// without a handler, against the same regex_search calls straight on Boost
+// (Search also under PerlSyntax, against Boost's Perl flags);
 // and the proof that a repeated Search after one compile compiles nothing.
 
 #include <benchmark/benchmark.h>
@@ -137,6 +138,38 @@ void RawRecompiledSearch(benchmark::State& state) {
   state.counters["compiles/call"] = 1;
 }
 
+// Search under PerlSyntax with an expression only Perl syntax has (a
+// lookbehind, \d), against regex_search with Boost's Perl flags as the
+// component passes them.
+constexpr const char* kPerlPattern = "(?<=key )id=\\d+";
+
+void ComponentPerlSearch(benchmark::State& state) {
+  RegularExpressionCustom component(nullptr);
+  component.SetPerlSyntax(true);
+  component.SetExpression(kPerlPattern);
+  component.SetStringToMatch(SubjectFor(Call::Search));
+  if (component.ParseExpression()) state.SkipWithError("the pattern does not compile");
+  for (auto _ : state) {
+    if (!component.Search()) state.SkipWithError("the call found no match");
+  }
+}
+
+void RawPerlSearch(benchmark::State& state) {
+  const std::string subject = SubjectFor(Call::Search);
+  const RegularExpressionCustom defaults(nullptr);
+  const RegexComponent::EngineExpression engine =
+      RegexComponent::TranslatePerlSyntax(kPerlPattern, defaults.GetFlagOptions());
+  const boost::regex expression(engine.text, engine.flags);
+  const auto flags = RegexComponent::TranslatePerlMatchFlags(defaults.GetMatchFlags());
+  MatchResults match;
+  for (auto _ : state) {
+    if (!boost::regex_search(subject.data(), subject.data() + subject.size(), match, expression,
+                             flags)) {
+      state.SkipWithError("the call found no match");
+    }
+  }
+}
+
 }  // namespace
 
 void RegisterCallBenchmarks() {
@@ -155,6 +188,7 @@ void RegisterCallBenchmarks() {
   RegisterPair("Search repeated, compiled once", ComponentRepeatedSearch, RawPrebuiltSearch);
   RegisterPair("Search after SetExpression (compiles)", ComponentRecompiledSearch,
                RawRecompiledSearch);
+  RegisterPair("Search PerlSyntax", ComponentPerlSearch, RawPerlSearch);
 }
 
 }  // namespace bench

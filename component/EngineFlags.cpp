@@ -1,5 +1,8 @@
 #include <RegexComponent/internal/EngineFlags.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <RegexComponent/FlagWords.h>
 #include <RegexComponent/internal/SyntaxRewrite.h>
 
@@ -59,6 +62,15 @@ EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxW
   return {RewriteForBoost(expression, RulesFor(syntaxWord)), flags};
 }
 
+std::size_t CallerOffset(const std::string& expression, unsigned syntaxWord, bool perlSyntax,
+                         std::size_t engineOffset) {
+  // Literal text and Perl expressions go to the engine unchanged.
+  if (perlSyntax || Has(syntaxWord, kLiterals)) return std::min(engineOffset, expression.size());
+  std::vector<std::size_t> origins;
+  RewriteForBoost(expression, RulesFor(syntaxWord), &origins);
+  return engineOffset < origins.size() ? origins[engineOffset] : expression.size();
+}
+
 rc::match_flag_type TranslateMatchFlags(unsigned matchWord) {
   rc::match_flag_type flags = rc::match_default;
   for (const MatchBit& bit : kMatchBits) {
@@ -70,6 +82,34 @@ rc::match_flag_type TranslateMatchFlags(unsigned matchWord) {
   // the first match found instead.
   flags |= Has(matchWord, kMatchShortest) ? rc::match_any : rc::match_posix;
   return flags;
+}
+
+EngineExpression TranslatePerlSyntax(const std::string& expression, unsigned syntaxWord) {
+  const rc::syntax_option_type caseFlag =
+      Has(syntaxWord, kCaseInsensitive) ? rc::syntax_option_type(rc::icase) : 0u;
+  if (Has(syntaxWord, kLiterals)) return {expression, rc::literal | caseFlag};
+  rc::syntax_option_type flags = rc::perl | caseFlag;
+  if (!Has(syntaxWord, kNoLocaleSpecificCollation)) flags |= rc::collate;
+  return {expression, flags};
+}
+
+rc::match_flag_type TranslatePerlMatchFlags(unsigned matchWord) {
+  // MatchShortest is left out: Perl's rule already takes the first match in
+  // its search order, and Boost's match_any would instead stop every greedy
+  // repeat at its first success (a+ would match one 'a').
+  rc::match_flag_type flags = TranslateMatchFlags(matchWord & ~kMatchShortest);
+  flags &= ~rc::match_posix;
+  return flags | rc::match_perl;
+}
+
+EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxWord,
+                                 bool perlSyntax) {
+  return perlSyntax ? TranslatePerlSyntax(expression, syntaxWord)
+                    : TranslateSyntax(expression, syntaxWord);
+}
+
+rc::match_flag_type TranslateMatchFlags(unsigned matchWord, bool perlSyntax) {
+  return perlSyntax ? TranslatePerlMatchFlags(matchWord) : TranslateMatchFlags(matchWord);
 }
 
 }  // namespace RegexComponent

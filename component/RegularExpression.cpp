@@ -28,6 +28,11 @@ const std::vector<Framework::PropertyInfo>& RegularExpression::PublishedProperti
       EventProperty<GreppingFilesEvent, &Custom::OnGreppingFiles>("OnGreppingFiles",
                                                                   "GreppingFilesEvent"),
       EventProperty<FindFilesEvent, &Custom::OnFindFiles>("OnFindFiles", "FindFilesEvent"),
+      // Added after the classic properties, so forms written before stay
+      // valid; left out of forms while False or unassigned.
+      BooleanProperty<&Custom::PerlSyntax, &Custom::SetPerlSyntax>("PerlSyntax"),
+      EventProperty<ReplacingEvent, &Custom::OnReplacing>("OnReplacing", "ReplacingEvent"),
+      EventProperty<FileErrorEvent, &Custom::OnFileError>("OnFileError", "FileErrorEvent"),
   });
   return properties;
 }

@@ -1,60 +1,21 @@
 #include "tools/rxc/Designer.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <iomanip>
+#include <memory>
 #include <ostream>
 #include <system_error>
 
 #include <RegexComponent/framework/Registry.h>
 #include <RegexComponent/internal/Resources.h>
 #include "tools/rxc/Json.h"
+#include "tools/rxc/designer/Designer.h"
+#include "tools/rxc/designer/PackageHost.h"
 
 namespace rxc {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The package's exports that a designer host looks up by name.
-constexpr const char* kRegisterFunctions[] = {
-    "_ZN17Regularexpression8RegisterEv",           // Regularexpression::Register()
-    "_ZN26Regularexpressioninterface8RegisterEv",  // Regularexpressioninterface::Register()
-};
-
-// Returns the exported name of the framework's palette registry, as the
-// compiler mangled it (the name carries an ABI tag that depends on the
-// standard library build).
-std::string PaletteFunctionName() {
-  Dl_info info{};
-  auto* function = &Framework::RegisteredPalette;
-  if (dladdr(reinterpret_cast<void*>(function), &info) == 0 || info.dli_sname == nullptr) return {};
-  return info.dli_sname;
-}
-
-// Closes a library handle on every way out.
-struct LibraryCloser {
-  void operator()(void* handle) const { dlclose(handle); }
-};
-using Library = std::unique_ptr<void, LibraryCloser>;
-
-template <typename Function>
-Function* Lookup(void* library, const char* name) {
-  return reinterpret_cast<Function*>(dlsym(library, name));
-}
-
-// Runs the package's Finalize when the listing is done, as a designer does
-// before it unloads a package.
-class LoadedPackage {
- public:
-  explicit LoadedPackage(void (*finalize)()) : finalize_(finalize) {}
-  ~LoadedPackage() { finalize_(); }
-  LoadedPackage(const LoadedPackage&) = delete;
-  LoadedPackage& operator=(const LoadedPackage&) = delete;
-
- private:
-  void (*finalize_)();
-};
 
 const char* TypeName(Framework::ResourceType type) {
   switch (type) {
@@ -121,35 +82,16 @@ std::string PackageLibraryPath() {
 
 int ListPalette(bool json, std::ostream& out, std::ostream& err) {
   const std::string path = PackageLibraryPath();
-  const Library library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
-  if (!library) {
-    err << "rxc: cannot load the package: " << dlerror() << '\n';
-    return 2;
-  }
-  auto* initialize = Lookup<void()>(library.get(), "Initialize");
-  auto* finalize = Lookup<void()>(library.get(), "Finalize");
-  if (initialize == nullptr || finalize == nullptr) {
-    err << "rxc: " << path << " is not a package: it lacks Initialize or Finalize\n";
-    return 2;
-  }
-  initialize();
-  const LoadedPackage loaded(finalize);
-  for (const char* name : kRegisterFunctions) {
-    auto* registerClasses = Lookup<void()>(library.get(), name);
-    if (registerClasses == nullptr) {
-      err << "rxc: the package " << path << " does not export " << name << '\n';
-      return 2;
-    }
-    registerClasses();
-  }
-  auto* palette = Lookup<Framework::Palette()>(library.get(), PaletteFunctionName().c_str());
-  if (palette == nullptr) {
-    err << "rxc: the package " << path << " has no palette registry\n";
+  std::unique_ptr<designer::PackageHost> package;
+  try {
+    package = std::make_unique<designer::PackageHost>(path);
+  } catch (const designer::PackageError& e) {
+    err << "rxc: " << e.what() << '\n';
     return 2;
   }
   if (!json) out << "package " << path << '\n';
   int classes = 0;
-  for (const auto& [page, entries] : palette()) {
+  for (const auto& [page, entries] : package->Palette()) {
     if (!json) out << "page " << page << '\n';
     for (Framework::TComponentClass cls : entries) {
       PrintClass(page, *cls, json, out);
@@ -190,6 +132,14 @@ int ListResources(const CommandLine& line, std::ostream& out, std::ostream& err)
   }
   out << std::flush;
   return resources.empty() ? 1 : 0;
+}
+
+int RunDesigner(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  designer::DesignerOptions options;
+  options.port = line.port;
+  options.form = line.form;
+  options.packagePath = PackageLibraryPath();
+  return designer::RunDesigner(options, out, err);
 }
 
 }  // namespace rxc

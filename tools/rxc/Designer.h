@@ -23,4 +23,9 @@ int ListPalette(bool json, std::ostream& out, std::ostream& err);
 // image cannot be written.
 int ListResources(const CommandLine& line, std::ostream& out, std::ostream& err);
 
+// Serves the designer page for the package (see designer/Designer.h) on
+// --port, with --form as every new page's component, until SIGINT or
+// SIGTERM. Returns 0 after a clean stop, 2 when it cannot start.
+int RunDesigner(const CommandLine& line, std::ostream& out, std::ostream& err);
+
 }  // namespace rxc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <boost/regex.hpp>
@@ -24,5 +25,24 @@ EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxW
 // returns) into Boost match flags, including the rule that picks the
 // leftmost-longest match unless MatchShortest (0x0400) is present.
 boost::regex_constants::match_flag_type TranslateMatchFlags(unsigned matchWord);
+
+// The same two translations for PerlSyntax: the text goes to Boost's Perl
+// syntax unchanged. Of the syntax word only Literals, CaseInsensitive and
+// NoLocaleSpecificCollation count, since Perl fixes what every other
+// character means; the match word keeps every element but MatchShortest and
+// asks for Perl's leftmost-first rule.
+EngineExpression TranslatePerlSyntax(const std::string& expression, unsigned syntaxWord);
+boost::regex_constants::match_flag_type TranslatePerlMatchFlags(unsigned matchWord);
+
+// The translation the component's PerlSyntax setting picks.
+EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxWord,
+                                 bool perlSyntax);
+boost::regex_constants::match_flag_type TranslateMatchFlags(unsigned matchWord, bool perlSyntax);
+
+// Returns the offset in `expression` of the character that TranslateSyntax
+// wrote at `engineOffset` of its text for `syntaxWord` and `perlSyntax`; an
+// offset at or past the end of that text gives the length of `expression`.
+std::size_t CallerOffset(const std::string& expression, unsigned syntaxWord, bool perlSyntax,
+                         std::size_t engineOffset);
 
 }  // namespace RegexComponent

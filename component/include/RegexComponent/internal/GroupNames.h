@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace RegexComponent {
+
+// The capturing groups of an expression in Boost's Perl syntax.
+struct GroupNameTable {
+  // One entry per index from 0 (the whole match) to the last group: the first
+  // name given to that index, or the empty string.
+  std::vector<std::string> byIndex;
+  // Every name with its index, in the order they appear in the text. Under
+  // (?|...) several names can share an index, and a name can repeat.
+  std::vector<std::pair<std::string, unsigned>> named;
+};
+
+// Reads the groups of `expression` as Boost 1.74's Perl syntax numbers them,
+// since Boost keeps only hashes of the names: (...) and the named forms
+// (?<name>...) and (?'name'...) take the next index; (?:...), lookaround,
+// (?>...), conditionals, options, comments, recursions and (*VERB)s take none;
+// in (?|...) every alternative starts from the same index. Escapes, \Q...\E,
+// bracket expressions and, under (?x), # comments are read as Boost reads
+// them. Meant for expressions Boost compiled; for others
+// the table is whatever the text suggests.
+GroupNameTable ScanGroupNames(const std::string& expression);
+
+}  // namespace RegexComponent

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <utility>
+
+namespace RegexComponent {
+
+// Gives `target` a value for the life of the guard and puts the previous value
+// back on every way out, exceptions included.
+template <typename T>
+class ScopedAssign {
+ public:
+  ScopedAssign(T& target, T value) : target_(target), saved_(std::exchange(target, value)) {}
+  ~ScopedAssign() { target_ = saved_; }
+  ScopedAssign(const ScopedAssign&) = delete;
+  ScopedAssign& operator=(const ScopedAssign&) = delete;
+
+ private:
+  T& target_;
+  T saved_;
+};
+
+}  // namespace RegexComponent
