@@ -52,11 +52,11 @@ test-sanitize: deps
 # The tests that run threads, under ThreadSanitizer: the concurrency soak, the
 # file-operation lock tests, the hostile-tree and throwing-handler tests
 # (which check the lock from a second thread), the file walk's tests (some
-# walk on a thread of their own) and the designer's server (a pool of
-# threads, a lock per component). TSAN_TESTS is a ctest -R filter; the
-# browser test is left to the other runs. The suppressions cover Boost's own
-# block cache only (see the file).
-TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|FileWalk|FileOperations|Designer
+# walk on a thread of their own), the nested file walks (which re-enter the
+# lock) and the designer's server (a pool of threads, a lock per component).
+# TSAN_TESTS is a ctest -R filter; the browser test is left to the other runs.
+# The suppressions cover Boost's own block cache only (see the file).
+TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|FileWalk|FileOperations|NestedWalk|Designer
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGEXCOMPONENT_SANITIZE=thread $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests designer_tests

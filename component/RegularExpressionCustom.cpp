@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <RegexComponent/FlagWords.h>
@@ -13,7 +14,9 @@
 #include <RegexComponent/internal/Escape.h>
 #include <RegexComponent/internal/FileOperationLock.h>
 #include <RegexComponent/internal/FileWalk.h>
+#include <RegexComponent/internal/FormatNesting.h>
 #include <RegexComponent/internal/LineCounter.h>
+#include <RegexComponent/internal/MatchWalk.h>
 #include <RegexComponent/internal/OptionRules.h>
 
 namespace RegexComponent {
@@ -71,6 +74,9 @@ class FileOperationScope {
   ~FileOperationScope() { Custom::CurrentPointer = outer_; }
   FileOperationScope(const FileOperationScope&) = delete;
   FileOperationScope& operator=(const FileOperationScope&) = delete;
+
+  // The component whose walk this one runs inside, or null.
+  Custom* Outer() const { return outer_; }
 
  private:
   std::lock_guard<Framework::TCriticalSection>
@@ -172,7 +178,16 @@ void RegularExpressionCustom::SetStringToMatch(AnsiString value) {
 AnsiString RegularExpressionCustom::GetFilesToMatch() const { return FFilesToMatch.c_str(); }
 void RegularExpressionCustom::SetFilesToMatch(AnsiString value) { FFilesToMatch = value.c_str(); }
 AnsiString RegularExpressionCustom::GetFormatString() const { return FFormatString.c_str(); }
-void RegularExpressionCustom::SetFormatString(AnsiString value) { FFormatString = value.c_str(); }
+void RegularExpressionCustom::SetFormatString(AnsiString value) {
+  FFormatString = value.c_str();
+  FFormatNesting = FormatNestingDepth(FFormatString);
+}
+
+std::string RegularExpressionCustom::GetFormatError() const {
+  if (FFormatNesting <= MaxFormatNesting) return std::string();
+  return "format string nested too deeply: " + std::to_string(FFormatNesting) +
+         " levels of groups and conditionals, at most " + std::to_string(MaxFormatNesting);
+}
 
 // The rules live in OptionRules.cpp. A form load stores the sets as saved.
 void RegularExpressionCustom::SetOptions(OptionSet value) {
@@ -275,6 +290,13 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
   }
   if (wholeText && m[0].second != end) return false;
   if (event) {
+    // While the handler runs, GetMatchingStrings and Format read this call's
+    // match, also inside a grep's handler and after the handler has started
+    // another match operation, which replaces the stored results: it gets
+    // its own copy, which the text it points into outlives. The enclosing
+    // event's match comes back when the handler returns.
+    const StoredMatch reported = *FMatchResults;
+    ScopedAssign<const MatchResults*> current(FCurrentMatch, &reported.results);
     const LinePosition line = LineCounter(begin).At(m[0].first);
     event(this, GetMatchingStrings(), line.index, line.start);
   }
@@ -314,8 +336,8 @@ unsigned RegularExpressionCustom::Grep() {
   GrepWalk walk{LineCounter(subject->data())};
   ScopedAssign<GrepWalk*> activeWalk(FGrepWalk, &walk);
   FGrepPredicate = GrepPredicate::Bind<&RegularExpressionCustom::GrepCallbackPredicate>(this);
-  return boost::regex_grep(FGrepPredicate, subject->data(), subject->data() + subject->size(),
-                           expression, flags);
+  return WalkMatches(subject->data(), subject->data() + subject->size(), expression, flags,
+                     FGrepPredicate);
 }
 
 bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
@@ -333,7 +355,7 @@ bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
 
 void RegularExpressionCustom::Format(std::string& result) const {
   result.clear();
-  if (FFormatString.empty()) return;
+  if (FFormatString.empty() || FFormatNesting > MaxFormatNesting) return;
   const MatchResults* m = CurrentResults();
   if (!HoldsMatch(m)) return;
   // The format's case conversions follow this component's locale, which an
@@ -348,19 +370,29 @@ void RegularExpressionCustom::Format(std::string& result) const {
 
 void RegularExpressionCustom::Merge(std::string& result) {
   result.clear();
+  if (FFormatNesting > MaxFormatNesting) return;
   if (OnReplacing) {
     MergeWithHandler(result);
     return;
   }
   if (FFormatString.empty() || FStringToMatch->empty()) return;
   if (ParseExpression()) return;
-  boost::regex_constants::match_flag_type flags =
-      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax) | boost::regex_constants::format_all;
-  if (!FMergeCopy) flags |= boost::regex_constants::format_no_copy;
+  const boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   const Subject subject = FStringToMatch;
+  const char* const end = subject->data() + subject->size();
   std::string text;
-  boost::regex_merge(std::back_inserter(text), subject->data(), subject->data() + subject->size(),
-                     FCompiledExpression, FFormatString.c_str(), flags);
+  const char* copied = subject->data();  // the text up to here is written or skipped
+  // Each match is formatted as Boost's merge formats it: every format
+  // feature, and the locale of the compiled expression.
+  WalkMatches(subject->data(), end, FCompiledExpression, flags, [&](const MatchResults& match) {
+    if (FMergeCopy && copied < match[0].first) text.append(copied, match[0].first);
+    match.format(std::back_inserter(text), FFormatString.c_str(),
+                 boost::regex_constants::format_all, FCompiledExpression);
+    copied = match[0].second;
+    return true;
+  });
+  if (FMergeCopy) text.append(copied, end);
   result = std::move(text);
 }
 
@@ -381,7 +413,7 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
       TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionElements), FPerlSyntax);
   const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
   if (expression.status() != 0) return 0;
-  FFileExpressionResult = static_cast<int>(expression.mark_count());
+  const int groups = static_cast<int>(expression.mark_count());
   const boost::regex_constants::match_flag_type flags =
       TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   FileWalkSettings settings;
@@ -392,6 +424,15 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
     if (OnFileError) OnFileError(this, file.c_str(), error.c_str());
   };
   FileOperationScope scope(this);
+  // A walk started from a handler of this component's own walk gives the
+  // outer walk its group count back when it ends, on every way out; an
+  // outermost walk leaves its count behind.
+  std::optional<ScopedAssign<int>> outerWalk;
+  if (scope.Outer() == this) {
+    outerWalk.emplace(FFileExpressionResult, groups);
+  } else {
+    FFileExpressionResult = groups;
+  }
   return walk(FFilesToMatch, expression, flags, settings);
 }
 

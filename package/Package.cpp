@@ -70,9 +70,7 @@ Framework::ModuleRecord* NewModuleRecord() {
     module->fileName = info.dli_fname;
     module->instance = info.dli_fbase;
   }
-  module->resourceHandle = Framework::LoadResourceModule(module->fileName);
-  module->resourceInstance =
-      module->resourceHandle != nullptr ? module->resourceHandle : module->instance;
+  module->resourceInstance = module->instance;
   return module;
 }
 
@@ -101,7 +99,6 @@ void DetachProcess() {
   Framework::UnregisterResources();
   if (gModule != nullptr) {
     Framework::UnregisterModule(gModule);
-    if (gModule->resourceHandle != nullptr) dlclose(gModule->resourceHandle);
     delete gModule;
     gModule = nullptr;
   }

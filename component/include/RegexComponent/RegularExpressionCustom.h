@@ -118,6 +118,13 @@ class RegularExpressionCustom : public TComponent {
   void SetFilesToMatch(AnsiString value);
   AnsiString GetFormatString() const;
   void SetFormatString(AnsiString value);
+  // Deepest nesting of groups `(` and conditionals `?N` that Format and Merge
+  // accept in FormatString. The engine parses a format string recursively,
+  // so a deeper one could exhaust the stack; real formats use a few levels.
+  static constexpr std::size_t MaxFormatNesting = 100;
+  // Returns why Format and Merge refuse the current FormatString (nested
+  // deeper than MaxFormatNesting), or the empty string when they accept it.
+  std::string GetFormatError() const;
 
   // --- Option sets. Reading returns the stored set; writing applies the
   // consistency rules between group elements and their members (OptionRules),
@@ -187,10 +194,12 @@ class RegularExpressionCustom : public TComponent {
   bool MatchAll();
   // True when the expression matches anywhere; raises OnSearching for the first match.
   bool Search();
-  // Returns the texts of the current match: the grep's match while an
-  // OnGrepping handler runs, else the results of the last Match, MatchAll or
-  // Search. Layout for N entries: [whole match, groups 1..N-1, "", prefix,
-  // suffix]; all empty when there is no match to read.
+  // Returns the texts of the current match: while a handler of OnMatching,
+  // OnSearching or OnGrepping runs, the match its event reports (the
+  // innermost event's when a handler starts another operation); else the
+  // results of the last Match, MatchAll or Search. Layout for N entries:
+  // [whole match, groups 1..N-1, "", prefix, suffix]; all empty when there is
+  // no match to read.
   CPPStringArray GetMatchingStrings() const;
 
   // Reports every match of the expression in the subject text through
@@ -204,10 +213,12 @@ class RegularExpressionCustom : public TComponent {
   bool GrepCallbackPredicate(const MatchResults& match);
 
   // Replaces `result` with FormatString expanded for the current match (see
-  // GetMatchingStrings); empty when there is no format string or no match.
+  // GetMatchingStrings); empty when there is no format string or no match,
+  // or when GetFormatError() names a reason to refuse the format string.
   void Format(std::string& result) const;
-  // Replaces `result` with FormatString expanded for every match of the
-  // subject text, with the text between matches when MergeCopy is set.
+  // Replaces `result` with FormatString expanded for every match that Grep
+  // reports, the empty ones included, with the text between matches when
+  // MergeCopy is set; empty when Format would refuse the format string.
   //
   // With OnReplacing assigned, Merge runs also when FormatString is empty and
   // raises it for every match, in Grep's order, with `replacement` preset to
@@ -340,6 +351,9 @@ class RegularExpressionCustom : public TComponent {
   Subject FStringToMatch;
   std::string FFilesToMatch;
   std::string FFormatString;
+  // FormatNestingDepth of FFormatString, kept with it so that a Format per
+  // grep event does not scan the string again.
+  std::size_t FFormatNesting = 0;
   bool FDirectoryRecursion = false;
   bool FMergeCopy = false;
   bool FExpressionParsed = false;
@@ -359,7 +373,8 @@ class RegularExpressionCustom : public TComponent {
   const FileText* FCurrentFile = nullptr;
   unsigned FSkippedFiles = 0;
   // Highest sub-expression index the last file operation's expression has;
-  // OnGreppingFiles reports groups 0 up to it.
+  // OnGreppingFiles reports groups 0 up to it. A file operation started from
+  // a handler of this component's own walk puts the outer walk's back.
   int FFileExpressionResult = 0;
   unsigned long compileCount_ = 0;
   bool FPerlSyntax = false;

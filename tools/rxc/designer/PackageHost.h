@@ -28,8 +28,8 @@ class PackageHost {
   PackageHost& operator=(const PackageHost&) = delete;
 
   const std::string& Path() const { return path_; }
-  // Returns the palette as the package's registration left it (a copy taken
-  // then); its classes are valid while this object lives.
+  // Returns the palette as the package's registration left it, copied once
+  // the package had registered its classes.
   const Framework::Palette& Palette() const { return palette_; }
 
  private:

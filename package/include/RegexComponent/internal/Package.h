@@ -32,13 +32,12 @@ namespace Regularexpressioncomponents {
 const Framework::PackageInfoTable& UnitTable();
 
 // The library's load hook: registers the module and the package's resources
-// with the framework, picks its resource module, then creates
-// RegexComponent::FileOperationLock. The loader runs it when the library is
-// loaded; calling it again is harmless.
+// with the framework, then creates RegexComponent::FileOperationLock. It
+// loads nothing else: no file beside the library is ever run. The loader
+// runs it when the library is loaded; calling it again is harmless.
 void AttachProcess();
 // The library's unload hook: destroys the lock and leaves the pointer null,
-// takes the resources back, unregisters the module and releases a resource
-// module it loaded.
+// takes the resources back and unregisters the module.
 void DetachProcess();
 
 }  // namespace Regularexpressioncomponents
