@@ -606,14 +606,15 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   FileWalkSettings settings;
   settings.recursive = FDirectoryRecursion;
   settings.maxMatchOffset = kLargestPosition;
-  // A file without the literal every match holds never reaches the engine.
-  if (const std::shared_ptr<const LiteralPrefilter> filter =
-          PrefilterEnabled() ? LiteralPrefilter::Analyse(engine, expression) : nullptr) {
-    settings.prefilter = [filter](std::string_view text) {
-      if (filter->Occurs(text)) return true;
-      prefilter_detail::CountSkippedText(text.data(), text.data() + text.size());
-      return false;
+  // A file without the literal every match holds never reaches the engine,
+  // and in one that has it the engine may see only the lines that do.
+  const std::shared_ptr<const LiteralPrefilter> filter =
+      PrefilterEnabled() ? LiteralPrefilter::Analyse(engine, expression) : nullptr;
+  if (filter) {
+    settings.prefilter = [&filter](std::string_view text) {
+      return prefilter_detail::OccursOrCount(*filter, text.data(), text.data() + text.size());
     };
+    settings.literal = filter.get();
   }
   settings.onError = [this, &skipped](const std::string& file, const std::string& error) {
     ++skipped;
