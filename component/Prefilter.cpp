@@ -74,9 +74,9 @@ Knowledge Alternate(const Knowledge& a, const Knowledge& b) {
   Knowledge k;
   const std::string& pa = a.Prefix();
   const std::string& pb = b.Prefix();
-  k.prefix = pa.substr(0, static_cast<std::size_t>(
-                              std::mismatch(pa.begin(), pa.end(), pb.begin(), pb.end()).first -
-                              pa.begin()));
+  k.prefix = pa.substr(
+      0, static_cast<std::size_t>(std::mismatch(pa.begin(), pa.end(), pb.begin(), pb.end()).first -
+                                  pa.begin()));
   const std::string& sa = a.Suffix();
   const std::string& sb = b.Suffix();
   const std::size_t common = static_cast<std::size_t>(
@@ -123,9 +123,7 @@ class ExpressionReader {
       : text_(text), newlineAlternates_(newlineAlternates), collate_(collate) {}
 
   // False when the expression holds something the reader does not know.
-  bool Read(Knowledge& result) {
-    return Alternatives(result, 0) && pos_ == text_.size();
-  }
+  bool Read(Knowledge& result) { return Alternatives(result, 0) && pos_ == text_.size(); }
 
   bool mayMatchNewline = false;
   bool hasDot = false;
@@ -279,7 +277,8 @@ class ExpressionReader {
         std::string quoted = QuotedSequence();
         if (quoted.find('\n') != std::string::npos) mayMatchNewline = true;
         // An empty one leaves a following repeat to the atom before it.
-        if (quoted.empty() && !AtEnd() && std::string_view("*+?{").find(static_cast<char>(Peek())) != std::string_view::npos) {
+        if (quoted.empty() && !AtEnd() &&
+            std::string_view("*+?{").find(static_cast<char>(Peek())) != std::string_view::npos) {
           return false;
         }
         if (quoted.size() > 1) {
@@ -325,7 +324,7 @@ class ExpressionReader {
     static constexpr struct {
       unsigned char escape;
       char byte;
-    } kControls[] = {{'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'f', '\f'},
+    } kControls[] = {{'n', '\n'}, {'t', '\t'},   {'r', '\r'}, {'f', '\f'},
                      {'a', '\a'}, {'e', '\x1b'}, {'v', '\v'}};
     for (const auto& control : kControls) {
       if (control.escape == e) {
@@ -480,8 +479,8 @@ std::atomic<std::size_t> g_minimumText{4096};
 
 }  // namespace
 
-std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(
-    const EngineExpression& engine, const boost::regex& expression) {
+std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(const EngineExpression& engine,
+                                                                  const boost::regex& expression) {
   if (expression.empty() || expression.status() != 0) return nullptr;
   const rc::syntax_option_type flags = engine.flags;
   const bool folded = (flags & rc::icase) != 0;
@@ -496,8 +495,8 @@ std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(
   } else {
     // The reader knows Boost's perl syntax without its extensions, with
     // these options and no others.
-    const rc::syntax_option_type known = boost::regbase::no_perl_ex | rc::icase | rc::collate |
-                                         boost::regbase::newline_alt;
+    const rc::syntax_option_type known =
+        boost::regbase::no_perl_ex | rc::icase | rc::collate | boost::regbase::newline_alt;
     if ((flags & boost::regbase::no_perl_ex) == 0 || (flags & ~known) != 0) return nullptr;
     ExpressionReader reader(engine.text, (flags & boost::regbase::newline_alt) != 0,
                             (flags & rc::collate) != 0);
@@ -772,7 +771,8 @@ bool NoMatch(const char* first, const char* last, Results& m, const boost::regex
 
 bool PrefilteredSearch(const LiteralPrefilter* filter, const char* first, const char* last,
                        Results& m, const boost::regex& expression, MatchFlags flags) {
-  if (!detail::Applies(filter, flags)) return boost::regex_search(first, last, m, expression, flags);
+  if (!detail::Applies(filter, flags))
+    return boost::regex_search(first, last, m, expression, flags);
   if (!filter->SkipsStretches(flags)) {
     if (!detail::OccursOrCount(*filter, first, last)) {
       return NoMatch(first, last, m, expression, flags);

@@ -242,8 +242,9 @@ std::string PartText(const boost::sub_match<const char*>& part) {
 }
 
 std::string_view PartView(const boost::sub_match<const char*>& part) {
-  return part.matched ? std::string_view(part.first, static_cast<std::size_t>(part.second - part.first))
-                      : std::string_view();
+  return part.matched
+             ? std::string_view(part.first, static_cast<std::size_t>(part.second - part.first))
+             : std::string_view();
 }
 
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include <RegexComponent/internal/EngineFlags.h>
-#include <RegexComponent/internal/GroupNames.h>
 #include <RegexComponent/internal/GrepWalk.h>
+#include <RegexComponent/internal/GroupNames.h>
 #include <RegexComponent/internal/LineCounter.h>
 #include <RegexComponent/internal/ScopedAssign.h>
 

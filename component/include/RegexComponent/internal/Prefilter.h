@@ -142,7 +142,7 @@ class StretchScan {
 
   const LiteralPrefilter& filter_;
   const char* last_;
-  const char* scanned_;  // the literal is searched for from here on
+  const char* scanned_;         // the literal is searched for from here on
   const char* next_ = nullptr;  // the next occurrence, when already found
   unsigned long long stretches_ = 0;
   unsigned long long skipped_ = 0;
