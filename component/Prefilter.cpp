@@ -495,8 +495,10 @@ std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(const EngineEx
   } else {
     // The reader knows Boost's perl syntax without its extensions, with
     // these options and no others.
-    const rc::syntax_option_type known =
-        boost::regbase::no_perl_ex | rc::icase | rc::collate | boost::regbase::newline_alt;
+    // (Boost's flags are plain unsigned values of two enumerations.)
+    const auto known = static_cast<rc::syntax_option_type>(
+        static_cast<unsigned>(boost::regbase::no_perl_ex) | static_cast<unsigned>(rc::icase) |
+        static_cast<unsigned>(rc::collate) | static_cast<unsigned>(boost::regbase::newline_alt));
     if ((flags & boost::regbase::no_perl_ex) == 0 || (flags & ~known) != 0) return nullptr;
     ExpressionReader reader(engine.text, (flags & boost::regbase::newline_alt) != 0,
                             (flags & rc::collate) != 0);
@@ -693,7 +695,7 @@ bool StretchScan::Dense(const char* hit) const {
   constexpr int kOccurrences = 8;
   // A short text is over before the probe could pay for itself; stretches
   // that follow closely are joined anyway.
-  constexpr std::ptrdiff_t kShortText = 16 * 1024;
+  constexpr std::ptrdiff_t kShortText = std::ptrdiff_t{16} * 1024;
   if (last_ - hit < kShortText) return false;
   const char* const end = last_ - hit > kProbe ? hit + kProbe : last_;
   int seen = 1;

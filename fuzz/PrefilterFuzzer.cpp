@@ -15,7 +15,7 @@
 
 #include <RegexComponent/internal/Prefilter.h>
 
-#include "fuzz/PrefilterDifferential.h"
+#include "PrefilterDifferential.h"
 
 namespace {
 
