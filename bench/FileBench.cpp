@@ -152,8 +152,9 @@ void RunCommand(benchmark::State& state, const std::string& command) {
 void GnuGrep(benchmark::State& state, Operation operation) {
   if (Tree().root().empty()) return state.SkipWithError("cannot create the file tree");
   RunCommand(state, std::string("LC_ALL=C grep -r") +
-                        (operation == Operation::GrepFiles ? "c" : "l") + " --include='*.txt' -E '" +
-                        kPattern + "' '" + Tree().root().string() + "' > /dev/null");
+                        (operation == Operation::GrepFiles ? "c" : "l") +
+                        " --include='*.txt' -E '" + kPattern + "' '" + Tree().root().string() +
+                        "' > /dev/null");
 }
 
 // --- Trees to compare with grep and ripgrep ---------------------------------

@@ -33,8 +33,8 @@ void SetMatchCounters(benchmark::State& state, unsigned matches) {
 // never the text before or after it.
 struct MatchReader {
   std::size_t seen = 0;
-  void OnGrep(RegexComponent::TObject*, const CPPStringArray& parts, unsigned lineIndex,
-              unsigned, bool&) {
+  void OnGrep(RegexComponent::TObject*, const CPPStringArray& parts, unsigned lineIndex, unsigned,
+              bool&) {
     seen += parts[0].size() + lineIndex;
   }
 };

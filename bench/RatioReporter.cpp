@@ -123,8 +123,8 @@ void RatioReporter::PrintPerMatch() const {
     if (component.matches <= 0) continue;
     const std::string caseName = name.substr(std::char_traits<char>::length(kComponent));
     if (!header) {
-      std::printf("\n%-26s %9s %11s %11s %9s %7s %12s\n", "per match (ns)", "matches",
-                  "component", "raw", "comp-raw", "ratio", "vs smallest");
+      std::printf("\n%-26s %9s %11s %11s %9s %7s %12s\n", "per match (ns)", "matches", "component",
+                  "raw", "comp-raw", "ratio", "vs smallest");
       header = true;
     }
     const double perMatch = component.nanoseconds / component.matches;

@@ -31,7 +31,7 @@ constexpr int kRxcTimeLimit = 30;  // seconds
 // showed rxc's cost.
 const fs::path& LogFile() {
   static const fs::path file = [] {
-    const fs::path path = fs::temp_directory_path() / "regexcomponent-bench-rxc.log";
+    fs::path path = fs::temp_directory_path() / "regexcomponent-bench-rxc.log";
     std::ofstream out(path, std::ios::binary);
     std::mt19937 random(3);
     static const char* const kPaths[] = {"items", "users", "orders", "carts"};

@@ -1,5 +1,7 @@
 #include <RegexComponent/internal/FileWalk.h>
 
+#include <RegexComponent/internal/Prefilter.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -510,7 +512,8 @@ unsigned GrepFileTree(const std::string& spec, const boost::regex& expression,
       return goOn;
     };
     try {
-      found += boost::regex_grep(reportMatch, begin, begin + text.bytes.size(), expression, flags);
+      found += PrefilteredGrep(settings.literal, reportMatch, begin, begin + text.bytes.size(),
+                               expression, flags);
     } catch (const std::bad_alloc&) {
       if (inHandler) throw;
       walker.Report(file, kNoMemoryToSearch);
@@ -536,8 +539,8 @@ unsigned FindFileTree(const std::string& spec, const boost::regex& expression,
     if (settings.prefilter && !settings.prefilter(text.bytes)) return true;
     bool hit = false;
     try {
-      hit = boost::regex_search(text.bytes.data(), text.bytes.data() + text.bytes.size(),
-                                expression, flags);
+      hit = PrefilteredFind(settings.literal, text.bytes.data(),
+                            text.bytes.data() + text.bytes.size(), expression, flags);
     } catch (const std::bad_alloc&) {
       walker.Report(file, kNoMemoryToSearch);
       return true;

@@ -74,9 +74,9 @@ Knowledge Alternate(const Knowledge& a, const Knowledge& b) {
   Knowledge k;
   const std::string& pa = a.Prefix();
   const std::string& pb = b.Prefix();
-  k.prefix = pa.substr(0, static_cast<std::size_t>(
-                              std::mismatch(pa.begin(), pa.end(), pb.begin(), pb.end()).first -
-                              pa.begin()));
+  k.prefix = pa.substr(
+      0, static_cast<std::size_t>(std::mismatch(pa.begin(), pa.end(), pb.begin(), pb.end()).first -
+                                  pa.begin()));
   const std::string& sa = a.Suffix();
   const std::string& sb = b.Suffix();
   const std::size_t common = static_cast<std::size_t>(
@@ -123,9 +123,7 @@ class ExpressionReader {
       : text_(text), newlineAlternates_(newlineAlternates), collate_(collate) {}
 
   // False when the expression holds something the reader does not know.
-  bool Read(Knowledge& result) {
-    return Alternatives(result, 0) && pos_ == text_.size();
-  }
+  bool Read(Knowledge& result) { return Alternatives(result, 0) && pos_ == text_.size(); }
 
   bool mayMatchNewline = false;
   bool hasDot = false;
@@ -279,7 +277,8 @@ class ExpressionReader {
         std::string quoted = QuotedSequence();
         if (quoted.find('\n') != std::string::npos) mayMatchNewline = true;
         // An empty one leaves a following repeat to the atom before it.
-        if (quoted.empty() && !AtEnd() && std::string_view("*+?{").find(static_cast<char>(Peek())) != std::string_view::npos) {
+        if (quoted.empty() && !AtEnd() &&
+            std::string_view("*+?{").find(static_cast<char>(Peek())) != std::string_view::npos) {
           return false;
         }
         if (quoted.size() > 1) {
@@ -325,7 +324,7 @@ class ExpressionReader {
     static constexpr struct {
       unsigned char escape;
       char byte;
-    } kControls[] = {{'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'f', '\f'},
+    } kControls[] = {{'n', '\n'}, {'t', '\t'},   {'r', '\r'}, {'f', '\f'},
                      {'a', '\a'}, {'e', '\x1b'}, {'v', '\v'}};
     for (const auto& control : kControls) {
       if (control.escape == e) {
@@ -453,24 +452,26 @@ class ExpressionReader {
   std::string lead_;
 };
 
-// How often a byte turns up in ordinary text and code, on a rough scale of
-// 0 (never) to 255 (all the time). Only the order matters: the literal's
-// least common byte is the one searched for.
+// How often a byte turns up in ordinary text, source code and logs, on a
+// rough scale of 0 (never) to 255 (all the time). Only the order matters:
+// the literal's least common byte is the one searched for.
 unsigned Commonness(unsigned char c) {
-  static constexpr std::string_view kLetters = "etaoinsrhldcumfpgwybvkxjqz";
-  if (c == ' ') return 255;
-  if (c >= 'a' && c <= 'z') {
-    return 250 - 3 * static_cast<unsigned>(kLetters.find(static_cast<char>(c)));
+  static constexpr struct {
+    unsigned rank;
+    std::string_view bytes;
+  } kTiers[] = {
+      {255, " "},
+      {240, "etaoinsr"},
+      {225, "hldcum\n01._"},
+      {210, "fpgywb,()=/-2\t;\":"},
+      {190, "vk3456789*'><{}[]ETASIRONCLD"},
+      {170, "xjqzPMFUBHGWVYK#&|+!\\%$@?"},
+      {150, "XQZJ^~`"},
+  };
+  for (const auto& tier : kTiers) {
+    if (tier.bytes.find(static_cast<char>(c)) != std::string_view::npos) return tier.rank;
   }
-  if (c >= '0' && c <= '9') return 200 - (c - '0');
-  if (c == '\n' || c == '\t') return 200;
-  if (c >= 'A' && c <= 'Z') {
-    return 150 - 2 * static_cast<unsigned>(kLetters.find(static_cast<char>(c - 'A' + 'a')));
-  }
-  static constexpr std::string_view kCommonPunctuation = ".,-_/:=\"'();";
-  if (kCommonPunctuation.find(static_cast<char>(c)) != std::string_view::npos) return 170;
-  if (c > 0x20 && c < 0x7F) return 120;
-  return 40;
+  return 30;  // other control bytes and bytes above 0x7F
 }
 
 std::atomic<bool> g_enabled{true};
@@ -478,8 +479,8 @@ std::atomic<std::size_t> g_minimumText{4096};
 
 }  // namespace
 
-std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(
-    const EngineExpression& engine, const boost::regex& expression) {
+std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(const EngineExpression& engine,
+                                                                  const boost::regex& expression) {
   if (expression.empty() || expression.status() != 0) return nullptr;
   const rc::syntax_option_type flags = engine.flags;
   const bool folded = (flags & rc::icase) != 0;
@@ -494,8 +495,10 @@ std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(
   } else {
     // The reader knows Boost's perl syntax without its extensions, with
     // these options and no others.
-    const rc::syntax_option_type known = boost::regbase::no_perl_ex | rc::icase | rc::collate |
-                                         boost::regbase::newline_alt;
+    // (Boost's flags are plain unsigned values of two enumerations.)
+    const auto known = static_cast<rc::syntax_option_type>(
+        static_cast<unsigned>(boost::regbase::no_perl_ex) | static_cast<unsigned>(rc::icase) |
+        static_cast<unsigned>(rc::collate) | static_cast<unsigned>(boost::regbase::newline_alt));
     if ((flags & boost::regbase::no_perl_ex) == 0 || (flags & ~known) != 0) return nullptr;
     ExpressionReader reader(engine.text, (flags & boost::regbase::newline_alt) != 0,
                             (flags & rc::collate) != 0);
@@ -535,6 +538,15 @@ std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(
     }
   }
   filter->anchor_ = anchor;
+  std::size_t guard = anchor;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == anchor) continue;
+    if (guard == anchor || Commonness(static_cast<unsigned char>(text[i])) <
+                               Commonness(static_cast<unsigned char>(text[guard]))) {
+      guard = i;
+    }
+  }
+  filter->guard_ = guard;
   const unsigned char target = filter->fold_[static_cast<unsigned char>(text[anchor])];
   int count = 0;
   for (int b = 0; b < 256; ++b) {
@@ -558,17 +570,26 @@ const char* LiteralPrefilter::Find(const char* from, const char* end) const {
   // Candidates for the anchor byte lie in [from + anchor_, stop).
   const char* p = from + anchor_;
   const char* const stop = end - (length - 1 - anchor_);
-  const auto matchesAt = [&](const char* start) {
-    if (!folded_) return std::memcmp(start, literal_.data(), length) == 0;
-    for (std::size_t i = 0; i < length; ++i) {
-      if (fold_[static_cast<unsigned char>(start[i])] !=
-          fold_[static_cast<unsigned char>(literal_[i])]) {
-        return false;
-      }
-    }
-    return true;
-  };
-  // The next byte in [p, stop) that may be the anchor, or stop.
+  if (folded_) return FindFolded(p, stop, end);
+  const char anchor = literal_[anchor_];
+  const char guard = literal_[guard_];
+  while (p < stop) {
+    const auto* candidate =
+        static_cast<const char*>(std::memchr(p, anchor, static_cast<std::size_t>(stop - p)));
+    if (candidate == nullptr) break;
+    const char* start = candidate - anchor_;
+    // The guard, a second rare byte, turns most near misses away before the
+    // whole comparison.
+    if (start[guard_] == guard && std::memcmp(start, literal_.data(), length) == 0) return start;
+    p = candidate + 1;
+  }
+  return end;
+}
+
+const char* LiteralPrefilter::FindFolded(const char* p, const char* stop, const char* end) const {
+  const std::size_t length = literal_.size();
+  const unsigned char target = fold_[static_cast<unsigned char>(literal_[anchor_])];
+  // The next byte in [at, stop) that folds to the anchor, or stop.
   const auto nextCandidate = [&](const char* at) -> const char* {
     if (anchorByteCount_ <= 3) {
       const char* best = stop;
@@ -578,9 +599,17 @@ const char* LiteralPrefilter::Find(const char* from, const char* end) const {
       }
       return best;
     }
-    const unsigned char target = fold_[static_cast<unsigned char>(literal_[anchor_])];
     while (at < stop && fold_[static_cast<unsigned char>(*at)] != target) ++at;
     return at;
+  };
+  const auto matchesAt = [&](const char* start) {
+    for (std::size_t i = 0; i < length; ++i) {
+      if (fold_[static_cast<unsigned char>(start[i])] !=
+          fold_[static_cast<unsigned char>(literal_[i])]) {
+        return false;
+      }
+    }
+    return true;
   };
   while (p < stop) {
     const char* candidate = nextCandidate(p);
@@ -607,8 +636,10 @@ namespace prefilter_detail {
 
 bool StretchScan::Next(const char* from, Stretch& stretch) {
   PrefilterCounters& counters = PrefilterCountersOfThisThread();
-  const char* hit = filter_.Find(scanned_, last_);
+  const char* hit = next_ != nullptr ? next_ : filter_.Find(scanned_, last_);
+  next_ = nullptr;
   if (hit == last_) {
+    if (stretches_ == 0) ++counters.textsSkipped;
     counters.bytesSkipped += static_cast<unsigned long long>(last_ - scanned_);
     scanned_ = last_;
     return false;
@@ -620,10 +651,19 @@ bool StretchScan::Next(const char* from, Stretch& stretch) {
     const void* newline = ::memrchr(from, '\n', static_cast<std::size_t>(hit - from));
     if (newline != nullptr) start = static_cast<const char*>(newline) + 1;
   }
-  const char* afterHit = hit + filter_.Literal().size();
-  const void* newline = std::memchr(afterHit, '\n', static_cast<std::size_t>(last_ - afterHit));
   stretch.first = start;
-  stretch.last = newline != nullptr ? static_cast<const char*>(newline) + 1 : last_;
+  stretch.last = LineEnd(hit);
+  // Lines with the literal that follow closely join the stretch: the engine
+  // walks the few lines between them for less than a set-up of its own.
+  constexpr std::ptrdiff_t kJoinGap = 64;
+  while (stretch.last < last_) {
+    const char* following = filter_.Find(stretch.last, last_);
+    if (following == last_ || following - stretch.last > kJoinGap) {
+      next_ = following;
+      break;
+    }
+    stretch.last = LineEnd(following);
+  }
   if (stretches_ == 0 && Dense(hit)) {
     // The engine would be set up for almost every line: it is cheaper to let
     // it walk the text on its own.
@@ -644,9 +684,19 @@ bool StretchScan::Next(const char* from, Stretch& stretch) {
   return true;
 }
 
+const char* StretchScan::LineEnd(const char* hit) const {
+  const char* afterHit = hit + filter_.Literal().size();
+  const void* newline = std::memchr(afterHit, '\n', static_cast<std::size_t>(last_ - afterHit));
+  return newline != nullptr ? static_cast<const char*>(newline) + 1 : last_;
+}
+
 bool StretchScan::Dense(const char* hit) const {
   constexpr std::ptrdiff_t kProbe = 2048;
   constexpr int kOccurrences = 8;
+  // A short text is over before the probe could pay for itself; stretches
+  // that follow closely are joined anyway.
+  constexpr std::ptrdiff_t kShortText = std::ptrdiff_t{16} * 1024;
+  if (last_ - hit < kShortText) return false;
   const char* const end = last_ - hit > kProbe ? hit + kProbe : last_;
   int seen = 1;
   for (const char* p = hit + 1; seen < kOccurrences; ++seen) {
@@ -668,6 +718,12 @@ void CountSkippedText(const char* first, const char* last) {
   PrefilterCounters& counters = PrefilterCountersOfThisThread();
   ++counters.textsSkipped;
   counters.bytesSkipped += static_cast<unsigned long long>(last - first);
+}
+
+bool OccursOrCount(const LiteralPrefilter& filter, const char* first, const char* last) {
+  if (filter.Occurs(std::string_view(first, static_cast<std::size_t>(last - first)))) return true;
+  CountSkippedText(first, last);
+  return false;
 }
 
 MatchFlags FlagsFrom(MatchFlags flags, const char* from, const char* first) {
@@ -717,12 +773,14 @@ bool NoMatch(const char* first, const char* last, Results& m, const boost::regex
 
 bool PrefilteredSearch(const LiteralPrefilter* filter, const char* first, const char* last,
                        Results& m, const boost::regex& expression, MatchFlags flags) {
-  if (!detail::Applies(filter, flags)) return boost::regex_search(first, last, m, expression, flags);
-  if (!filter->Occurs(std::string_view(first, static_cast<std::size_t>(last - first)))) {
-    detail::CountSkippedText(first, last);
-    return NoMatch(first, last, m, expression, flags);
+  if (!detail::Applies(filter, flags))
+    return boost::regex_search(first, last, m, expression, flags);
+  if (!filter->SkipsStretches(flags)) {
+    if (!detail::OccursOrCount(*filter, first, last)) {
+      return NoMatch(first, last, m, expression, flags);
+    }
+    return boost::regex_search(first, last, m, expression, flags);
   }
-  if (!filter->SkipsStretches(flags)) return boost::regex_search(first, last, m, expression, flags);
   // The engine sizes `m` before it searches, so that results it leaves behind
   // when it gives up (an exception) have one entry per group: so do these.
   NoMatch(first, last, m, expression, flags);
@@ -743,11 +801,10 @@ bool PrefilteredSearch(const LiteralPrefilter* filter, const char* first, const 
 bool PrefilteredFind(const LiteralPrefilter* filter, const char* first, const char* last,
                      const boost::regex& expression, MatchFlags flags) {
   if (!detail::Applies(filter, flags)) return boost::regex_search(first, last, expression, flags);
-  if (!filter->Occurs(std::string_view(first, static_cast<std::size_t>(last - first)))) {
-    detail::CountSkippedText(first, last);
-    return false;
+  if (!filter->SkipsStretches(flags)) {
+    return detail::OccursOrCount(*filter, first, last) &&
+           boost::regex_search(first, last, expression, flags);
   }
-  if (!filter->SkipsStretches(flags)) return boost::regex_search(first, last, expression, flags);
   // Any match will do, as for the engine's own search without results.
   const MatchFlags anyMatch = flags | rc::match_any;
   Results found;
@@ -769,13 +826,12 @@ void PrefilteredMerge(const LiteralPrefilter* filter, std::string& out, const ch
     boost::regex_merge(std::back_inserter(out), first, last, expression, format, flags);
     return;
   }
-  if (!filter->Occurs(std::string_view(first, static_cast<std::size_t>(last - first)))) {
-    detail::CountSkippedText(first, last);
-    if (copy) out.append(first, last);
-    return;
-  }
   if (!filter->SkipsStretches(flags)) {
-    boost::regex_merge(std::back_inserter(out), first, last, expression, format, flags);
+    if (detail::OccursOrCount(*filter, first, last)) {
+      boost::regex_merge(std::back_inserter(out), first, last, expression, format, flags);
+    } else if (copy) {
+      out.append(first, last);
+    }
     return;
   }
   // regex_merge's own walk, over the lines that hold the literal: the text

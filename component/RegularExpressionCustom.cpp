@@ -17,6 +17,7 @@
 #include <RegexComponent/internal/FileOperationLock.h>
 #include <RegexComponent/internal/FileWalk.h>
 #include <RegexComponent/internal/FormatNesting.h>
+#include <RegexComponent/internal/GrepWalk.h>
 #include <RegexComponent/internal/LineCounter.h>
 #include <RegexComponent/internal/MatchWalk.h>
 #include <RegexComponent/internal/OptionRules.h>
@@ -327,13 +328,6 @@ unsigned RegularExpressionCustom::NumberOfSubexpressions() const {
   return FCompileStatus == 0 ? static_cast<unsigned>(FCompiledExpression.mark_count()) + 1 : 0;
 }
 
-// What one running grep keeps: its share of the text it walks, which the
-// Parts of its events borrow, and its line bookkeeping.
-struct RegularExpressionCustom::GrepWalk {
-  std::shared_ptr<const void> text;
-  LineCounter lines;
-};
-
 bool RegularExpressionCustom::Match() { return RunMatch(false, false, OnMatching); }
 bool RegularExpressionCustom::MatchAll() { return RunMatch(false, true, OnMatching); }
 bool RegularExpressionCustom::Search() { return RunMatch(true, false, OnSearching); }
@@ -373,6 +367,21 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
 const MatchResults* RegularExpressionCustom::CurrentResults() const {
   if (FCurrentMatch != nullptr) return FCurrentMatch;
   return FMatchResults ? &FMatchResults->results : nullptr;
+}
+
+// Parts read from `match` only where the handler asks, borrowing the walk's
+// share of the text: an event costs no copy of any part the handler does not
+// read, and no work at all for one it does not look at. Returned as a
+// prvalue, so that the borrowing array reaches the handler without a move.
+CPPStringArray RegularExpressionCustom::EventParts(const MatchResults& match,
+                                                   const std::shared_ptr<const void>& text) {
+  const std::size_t count = match.size() + 3;
+  if (count <= CPPStringArray::kInlineElements) {
+    return CPPStringArray(CPPStringArray::Borrowing{}, &text, &match, &ReadPart, count);
+  }
+  CPPStringArray parts(text);
+  AppendViews(parts, match);
+  return parts;
 }
 
 CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
@@ -425,16 +434,7 @@ bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
       OnGrepping(this, GetMatchingStrings(), 1, 0, bcontinue);
     } else {
       const LinePosition line = FGrepWalk->lines.At(match.begin()->first);
-      // Parts read from `match` only where the handler asks, borrowing the
-      // walk's share of the text: an event costs no copy of any part the
-      // handler does not read, and no work at all for one it does not look at.
-      const std::size_t count = match.size() + 3;
-      const bool readLater = count <= CPPStringArray::kInlineElements;
-      CPPStringArray parts(CPPStringArray::Borrowing{}, &FGrepWalk->text,
-                           readLater ? &match : nullptr, readLater ? &ReadPart : nullptr,
-                           readLater ? count : 0);
-      if (!readLater) AppendViews(parts, match);
-      OnGrepping(this, parts, line.index, line.start, bcontinue);
+      OnGrepping(this, EventParts(match, FGrepWalk->text), line.index, line.start, bcontinue);
     }
   }
   return bcontinue;
@@ -514,14 +514,15 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   FileWalkSettings settings;
   settings.recursive = FDirectoryRecursion;
   settings.maxMatchOffset = kLargestPosition;
-  // A file without the literal every match holds never reaches the engine.
-  if (const std::shared_ptr<const LiteralPrefilter> filter =
-          PrefilterEnabled() ? LiteralPrefilter::Analyse(engine, expression) : nullptr) {
-    settings.prefilter = [filter](std::string_view text) {
-      if (filter->Occurs(text)) return true;
-      prefilter_detail::CountSkippedText(text.data(), text.data() + text.size());
-      return false;
+  // A file without the literal every match holds never reaches the engine,
+  // and in one that has it the engine may see only the lines that do.
+  const std::shared_ptr<const LiteralPrefilter> filter =
+      PrefilterEnabled() ? LiteralPrefilter::Analyse(engine, expression) : nullptr;
+  if (filter) {
+    settings.prefilter = [&filter](std::string_view text) {
+      return prefilter_detail::OccursOrCount(*filter, text.data(), text.data() + text.size());
     };
+    settings.literal = filter.get();
   }
   settings.onError = [this, &skipped](const std::string& file, const std::string& error) {
     ++skipped;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <RegexComponent/internal/EngineFlags.h>
+#include <RegexComponent/internal/GrepWalk.h>
 #include <RegexComponent/internal/GroupNames.h>
 #include <RegexComponent/internal/LineCounter.h>
 #include <RegexComponent/internal/MatchWalk.h>
@@ -90,7 +91,9 @@ void RegularExpressionCustom::MergeWithHandler(std::string& result) {
   const bool copy = FMergeCopy;
   const char* const begin = subject->data();
   const char* const end = begin + subject->size();
-  LineCounter lines(begin);
+  // Parts of the events share the walked text, as Grep's do.
+  GrepWalk walk{subject, LineCounter(begin)};
+  const ScopedAssign<GrepWalk*> activeWalk(FGrepWalk, &walk);
   std::string text;
   const char* copiedTo = begin;
   WalkMatches(begin, end, expression, flags, [&](const MatchResults& match) {
@@ -104,8 +107,9 @@ void RegularExpressionCustom::MergeWithHandler(std::string& result) {
       // Cleared again when the handler returns or throws: the engine
       // destroys `match` as soon as we leave.
       const ScopedAssign<const MatchResults*> current(FCurrentMatch, &match);
-      const LinePosition line = lines.At(match[0].first);
-      OnReplacing(this, GetMatchingStrings(), line.index, line.start, replacement, bcontinue);
+      const LinePosition line = walk.lines.At(match[0].first);
+      OnReplacing(this, EventParts(match, walk.text), line.index, line.start, replacement,
+                  bcontinue);
     }
     if (copy) text.append(copiedTo, match[0].first);
     text += replacement;

@@ -181,11 +181,10 @@ inline std::vector<Outcome> RunAll(const Input& in, bool prefilter) {
     const auto filter =
         prefilter ? RegexComponent::LiteralPrefilter::Analyse(engine, expression) : nullptr;
     const char* first = subject.data();
-    return std::string(
-        RegexComponent::PrefilteredFind(filter.get(), first, first + subject.size(), expression,
-                                        flags)
-            ? "found"
-            : "none");
+    return std::string(RegexComponent::PrefilteredFind(filter.get(), first, first + subject.size(),
+                                                       expression, flags)
+                           ? "found"
+                           : "none");
   }));
   return outcomes;
 }

@@ -15,7 +15,7 @@
 
 #include <RegexComponent/internal/Prefilter.h>
 
-#include "fuzz/PrefilterDifferential.h"
+#include "PrefilterDifferential.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ void CheckTheReplaySkipped() {
   std::fprintf(stderr, "prefilter over the replayed inputs: %llu texts skipped, %llu stretches\n",
                g_saved.textsSkipped, g_saved.stretches);
   if (g_saved.textsSkipped == 0 || g_saved.stretches == 0) {
-    std::fprintf(stderr, "the prefilter skipped no whole text or no stretch: seeds not exercised\n");
+    std::fprintf(stderr,
+                 "the prefilter skipped no whole text or no stretch: seeds not exercised\n");
     std::_Exit(1);
   }
 }

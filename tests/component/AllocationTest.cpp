@@ -71,7 +71,7 @@ GrepCost MeasureGrep(const std::string& text, bool readSuffix) {
 // Reading the suffix copies the rest of the text at every event: the counter
 // sees those copies, so it would see any other per-event copy too.
 TEST(GrepAllocations, TheCounterSeesTheCopiesOfPartsThatAreRead) {
-  const std::string text = Lines(64 * 1024);
+  const std::string text = Lines(std::size_t{64} * 1024);
   const GrepCost cost = MeasureGrep(text, true);
   ASSERT_GT(cost.matches, 1000u);
   // The suffixes alone: on average half the text per match.

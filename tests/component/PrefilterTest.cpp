@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"BackReferenceRepeatsAGroup", "(ab)\\1x", DefaultOptions(), "ab", true},
         LiteralCase{"QuotedRepeatTakesLastByte", "a\\Qbc\\E{2}", DefaultOptions(), "abcc", true},
         LiteralCase{"QuotedOptionalLastByte", "\\Qxyz\\E?", DefaultOptions(), "xy", true},
-        LiteralCase{"EmptyQuoteLeavesRepeatToTheByteBefore", "zz\\Q\\E*", DefaultOptions(),
-                    nullptr, false},
+        LiteralCase{"EmptyQuoteLeavesRepeatToTheByteBefore", "zz\\Q\\E*", DefaultOptions(), nullptr,
+                    false},
         LiteralCase{"EscapedPunctuation", "a\\.b\\*", DefaultOptions(), "a.b*", true},
         LiteralCase{"AnchorsOfLines", "^id=[0-9]+$", DefaultOptions(), "id=", true},
         LiteralCase{"WordBoundaries", "\\bkey\\b", DefaultOptions(), "key", true},
@@ -105,8 +105,8 @@ TEST(PrefilterLiteral, DotStopsAtNewlinesOnlyWhenTold) {
   ASSERT_NE(filter, nullptr);
   EXPECT_FALSE(filter->SkipsStretches(TranslateMatchFlags(FlagWords::kMatchDefault)));
   EXPECT_TRUE(filter->SkipsStretches(TranslateMatchFlags(FlagWords::kMatchNotDotNewline)));
-  EXPECT_FALSE(filter->SkipsStretches(TranslateMatchFlags(FlagWords::kMatchNotDotNewline |
-                                                          FlagWords::kMatchContinuous)));
+  EXPECT_FALSE(filter->SkipsStretches(
+      TranslateMatchFlags(FlagWords::kMatchNotDotNewline | FlagWords::kMatchContinuous)));
 }
 
 struct FindCase {

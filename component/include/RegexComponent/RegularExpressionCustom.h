@@ -338,6 +338,9 @@ class RegularExpressionCustom : public TComponent {
     MatchResults results;
   };
   struct GrepWalk;
+  // The Parts of an event for `match`, a match in `text`.
+  static CPPStringArray EventParts(const MatchResults& match,
+                                   const std::shared_ptr<const void>& text);
 
   bool CompileExpression();
   // The literal every match of the compiled expression holds, read from the

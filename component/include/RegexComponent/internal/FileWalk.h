@@ -23,6 +23,8 @@
 
 namespace RegexComponent {
 
+class LiteralPrefilter;
+
 // The bytes of the file being walked. `bytes` is valid during the handler
 // call that receives it. To keep the bytes longer, keep a copy of `owner`:
 // the walk reads the next file into the same buffer only when nobody else
@@ -72,6 +74,10 @@ struct FileWalkSettings {
   FileErrorHandler onError;
   // May be empty: every file goes to the engine.
   FilePrefilter prefilter;
+  // May be null: a literal every match holds (internal/Prefilter.h). Where
+  // no match can cross a line, the engine then runs over the lines of a file
+  // that hold it rather than over the whole file, with the same results.
+  const LiteralPrefilter* literal = nullptr;
   // Files larger than this (by their reported size or by what reading them
   // delivers) are skipped and reported.
   std::uint64_t maxFileBytes = kDefaultMaxFileBytes;

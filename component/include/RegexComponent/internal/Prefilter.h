@@ -70,12 +70,15 @@ class LiteralPrefilter {
 
  private:
   LiteralPrefilter() = default;
+  const char* FindFolded(const char* p, const char* stop, const char* end) const;
 
   std::string literal_;
   bool folded_ = false;
   // The byte of the literal that is searched for first: the rarest in
   // ordinary text, so that the search stops rarely.
   std::size_t anchor_ = 0;
+  // The byte of the literal checked first at each candidate: the next rarest.
+  std::size_t guard_ = 0;
   // Case folding as the expression's traits do it (only when folded_).
   unsigned char fold_[256] = {};
   // The bytes that fold to the anchor, at most three of them searched with
@@ -126,17 +129,21 @@ class StretchScan {
       : filter_(filter), last_(last), scanned_(first) {}
   // The next stretch whose line holds an occurrence of the literal at or
   // after the end of the previous stretch; `from` is the end of the previous
-  // match (or the start of the text). False when no occurrence is left.
+  // match (or the start of the text). False when no occurrence is left; when
+  // there was none at all, the text counts as skipped.
   bool Next(const char* from, Stretch& stretch);
 
  private:
   // True when the literal occurs so often from `hit` on that a stretch per
   // line would cost more than the engine's own walk.
   bool Dense(const char* hit) const;
+  // The end of the line `hit` is on: past its newline, or the end of the text.
+  const char* LineEnd(const char* hit) const;
 
   const LiteralPrefilter& filter_;
   const char* last_;
-  const char* scanned_;  // the literal is searched for from here on
+  const char* scanned_;         // the literal is searched for from here on
+  const char* next_ = nullptr;  // the next occurrence, when already found
   unsigned long long stretches_ = 0;
   unsigned long long skipped_ = 0;
 };
@@ -145,6 +152,8 @@ class StretchScan {
 bool Applies(const LiteralPrefilter* filter, MatchFlags flags);
 // Counts a text the engine never ran over.
 void CountSkippedText(const char* first, const char* last);
+// True when the literal occurs in [first, last); else counts the text as skipped.
+bool OccursOrCount(const LiteralPrefilter& filter, const char* first, const char* last);
 // Flags for running the plain engine from `from`, inside the text that starts
 // at `first`: the byte before `from` is context, and `from` is not the buffer's start.
 MatchFlags FlagsFrom(MatchFlags flags, const char* from, const char* first);
@@ -180,11 +189,8 @@ unsigned PrefilteredGrep(const LiteralPrefilter* filter, Predicate predicate, co
   if (!detail::Applies(filter, flags)) {
     return boost::regex_grep(predicate, first, last, expression, flags);
   }
-  if (!filter->Occurs(std::string_view(first, static_cast<std::size_t>(last - first)))) {
-    detail::CountSkippedText(first, last);
-    return 0;
-  }
   if (!filter->SkipsStretches(flags)) {
+    if (!detail::OccursOrCount(*filter, first, last)) return 0;
     return boost::regex_grep(predicate, first, last, expression, flags);
   }
   unsigned count = 0;
