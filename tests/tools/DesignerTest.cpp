@@ -711,6 +711,8 @@ TEST_F(DesignerTest, DesignerDoesNotStartWithoutItsPackageOrWithABadForm) {
   for (const Case& c :
        {Case{"/nonexistent/libregexcomponent.so", std::nullopt, "cannot load the package"},
         Case{REGEXCOMPONENT_LIBRARY, dir.At("missing.form"), "cannot read"},
+        Case{REGEXCOMPONENT_LIBRARY, dir.path().string(), "cannot read"},
+        Case{REGEXCOMPONENT_LIBRARY, "/dev/zero", "larger than 4096 bytes"},
         Case{REGEXCOMPONENT_LIBRARY, dir.At("bad.form"), "line 2: unknown property 'Nope'"}}) {
     DesignerOptions options = options_;
     options.packagePath = c.package;
