@@ -8,13 +8,13 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-DEB_BUILD  := cmake g++ make pkg-config libboost-regex-dev libgtest-dev libcpp-httplib-dev \
-              nlohmann-json3-dev
+DEB_BUILD  := cmake g++ make pkg-config libboost-regex-dev libgtest-dev libcli11-dev scdoc \
+              groff-base libcpp-httplib-dev nlohmann-json3-dev
 DEB_LINT   := clang-format clang-tidy
 # The designer's page is tested in headless Chromium through Debian's Python.
 DEB_BROWSER := chromium chromium-driver python3-selenium
 
-.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean demo designer
+.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean demo install designer
 
 all: build
 
@@ -50,12 +50,13 @@ test-sanitize: deps
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The tests that run threads, under ThreadSanitizer: the concurrency soak, the
-# file-operation lock tests and the hostile-tree and throwing-handler tests
-# (which check the lock from a second thread), and the designer's server (a
-# pool of threads, a lock per component). TSAN_TESTS is a ctest -R filter;
-# the browser test is left to the other runs. The suppressions cover Boost's
-# own block cache only (see the file).
-TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|Designer
+# file-operation lock tests, the hostile-tree and throwing-handler tests
+# (which check the lock from a second thread), the file walk's tests (some
+# walk on a thread of their own) and the designer's server (a pool of
+# threads, a lock per component). TSAN_TESTS is a ctest -R filter; the
+# browser test is left to the other runs. The suppressions cover Boost's own
+# block cache only (see the file).
+TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|FileWalk|FileOperations|Designer
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGEXCOMPONENT_SANITIZE=thread $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests designer_tests
@@ -110,6 +111,18 @@ demo: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS) --target rxc
 	RXC=$(BUILD)/tools/rxc/rxc examples/tour.sh
+	@echo "rxc is $(BUILD)/tools/rxc/rxc; 'make install' puts it in $(PREFIX)/bin"
+
+# Installs rxc, the library with its headers, CMake package and pkg-config
+# file, the manual page rxc.1, the bash completion and the licence under
+# $(DESTDIR)$(PREFIX). PREFIX is also where the installed files expect each
+# other; DESTDIR only stages them (for a package or a test).
+PREFIX  ?= /usr/local
+DESTDIR ?=
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target RegexComponent rxc rxc_man
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
 # Builds rxc and starts the designer in a browser: open the address it prints
 # (http://127.0.0.1:PORT/); Ctrl-C stops it. DESIGNER_ARGS passes options,

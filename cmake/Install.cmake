@@ -25,3 +25,5 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/regexcomponent.pc.in
   ${CMAKE_CURRENT_BINARY_DIR}/regexcomponent.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/regexcomponent.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,5 +1,8 @@
 #include <RegexComponent/internal/EngineFlags.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <RegexComponent/FlagWords.h>
 #include <RegexComponent/internal/SyntaxRewrite.h>
 
@@ -57,6 +60,15 @@ EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxW
   if (Has(syntaxWord, kNewlineAsAlternationOperator)) flags |= boost::regbase::newline_alt;
   if (!Has(syntaxWord, kNoLocaleSpecificCollation)) flags |= rc::collate;
   return {RewriteForBoost(expression, RulesFor(syntaxWord)), flags};
+}
+
+std::size_t CallerOffset(const std::string& expression, unsigned syntaxWord, bool perlSyntax,
+                         std::size_t engineOffset) {
+  // Literal text and Perl expressions go to the engine unchanged.
+  if (perlSyntax || Has(syntaxWord, kLiterals)) return std::min(engineOffset, expression.size());
+  std::vector<std::size_t> origins;
+  RewriteForBoost(expression, RulesFor(syntaxWord), &origins);
+  return engineOffset < origins.size() ? origins[engineOffset] : expression.size();
 }
 
 rc::match_flag_type TranslateMatchFlags(unsigned matchWord) {

@@ -32,6 +32,7 @@ const std::vector<Framework::PropertyInfo>& RegularExpression::PublishedProperti
       // valid; left out of forms while False or unassigned.
       BooleanProperty<&Custom::PerlSyntax, &Custom::SetPerlSyntax>("PerlSyntax"),
       EventProperty<ReplacingEvent, &Custom::OnReplacing>("OnReplacing", "ReplacingEvent"),
+      EventProperty<FileErrorEvent, &Custom::OnFileError>("OnFileError", "FileErrorEvent"),
   });
   return properties;
 }

@@ -1,5 +1,7 @@
 #include <RegexComponent/RegularExpressionCustom.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <mutex>
@@ -192,6 +194,24 @@ class ScopedAssign {
   T saved_;
 };
 
+// Copies `source` into `target` when the guard goes, on every way out.
+template <typename T>
+class AssignOnExit {
+ public:
+  AssignOnExit(T& target, const T& source) : target_(target), source_(source) {}
+  ~AssignOnExit() { target_ = source_; }
+  AssignOnExit(const AssignOnExit&) = delete;
+  AssignOnExit& operator=(const AssignOnExit&) = delete;
+
+ private:
+  T& target_;
+  const T& source_;
+};
+
+// The largest offset a position of OnGreppingFiles can carry: 0xFFFFFFFF
+// stands for a sub-expression that took no part.
+constexpr std::uint64_t kLargestPosition = 0xFFFFFFFEu;
+
 // Holds FileOperationLock and names the running component in CurrentPointer
 // for the life of a file walk. A walk started from a handler of another walk
 // on the same thread re-enters the lock and gives the outer component back
@@ -323,12 +343,24 @@ bool RegularExpressionCustom::ParseExpression() {
 
 // Compiles FExpression and records the outcome. Returns true on success.
 bool RegularExpressionCustom::CompileExpression() {
-  const EngineExpression engine = TranslateSyntax(FExpression, GetFlagOptions(), FPerlSyntax);
+  const unsigned syntax = GetFlagOptions();
+  const EngineExpression engine = TranslateSyntax(FExpression, syntax, FPerlSyntax);
   FCompiledExpression.imbue(FLocale);
   ++compileCount_;
-  FCompiledExpression.assign(engine.text.data(), engine.text.data() + engine.text.size(),
-                             engine.flags | boost::regex_constants::no_except);
-  FCompileStatus = static_cast<unsigned>(FCompiledExpression.status());
+  FCompileErrorOffset = -1;
+  // Compiled with exceptions on: only the exception says where Boost stopped.
+  // The code it carries is the one a no_except compile would have stored,
+  // and a failed assign leaves the freshly imbued (empty) expression behind.
+  try {
+    FCompiledExpression.assign(engine.text.data(), engine.text.data() + engine.text.size(),
+                               engine.flags);
+    FCompileStatus = static_cast<unsigned>(FCompiledExpression.status());
+  } catch (const boost::regex_error& e) {
+    FCompileStatus = static_cast<unsigned>(e.code());
+    const std::ptrdiff_t at = std::max<std::ptrdiff_t>(e.position(), 0);
+    FCompileErrorOffset = static_cast<std::ptrdiff_t>(
+        CallerOffset(FExpression, syntax, FPerlSyntax, static_cast<std::size_t>(at)));
+  }
   FExpressionParsed = true;
   return FCompileStatus == 0;
 }
@@ -338,6 +370,10 @@ std::string RegularExpressionCustom::GetExpressionError() const {
   boost::regex_traits<char> traits;
   traits.imbue(FCompiledExpression.getloc());
   return traits.error_string(static_cast<boost::regex_constants::error_type>(FCompileStatus));
+}
+
+std::ptrdiff_t RegularExpressionCustom::GetExpressionErrorOffset() const {
+  return FExpressionParsed && FCompileStatus != 0 ? FCompileErrorOffset : -1;
 }
 
 std::string RegularExpressionCustom::Escape(const std::string& text, OptionSet options,
@@ -466,40 +502,64 @@ void RegularExpressionCustom::Merge(std::string& result) {
   result = std::move(text);
 }
 
+RegularExpressionCustom::OptionSet RegularExpressionCustom::FileOperationOptions() const {
+  OptionSet options = DefaultExpressionOptions();
+  if (FExpressionOptions.Contains(CaseInsensitive)) options << CaseInsensitive;
+  return options;
+}
+
 template <typename Walk>
 unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
+  // Counted for this call alone and stored on every way out, so that a
+  // nested file operation of a handler does not add to it.
+  unsigned skipped = 0;
+  const AssignOnExit<unsigned> storeSkipped(FSkippedFiles, skipped);
   if (FExpression.empty() || FFilesToMatch.empty()) return 0;
-  const unsigned syntax =
-      FlagWords::kNormal |
-      (FExpressionOptions.Contains(CaseInsensitive) ? FlagWords::kCaseInsensitive : 0);
-  const EngineExpression engine = TranslateSyntax(FExpression, syntax, FPerlSyntax);
+  const EngineExpression engine =
+      TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionFlags), FPerlSyntax);
   const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
   if (expression.status() != 0) return 0;
   FFileExpressionResult = static_cast<int>(expression.mark_count());
   const boost::regex_constants::match_flag_type flags =
       TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
+  FileWalkSettings settings;
+  settings.recursive = FDirectoryRecursion;
+  settings.maxMatchOffset = kLargestPosition;
+  settings.onError = [this, &skipped](const std::string& file, const std::string& error) {
+    ++skipped;
+    if (OnFileError) OnFileError(this, file.c_str(), error.c_str());
+  };
   FileOperationScope scope(this);
-  return walk(FFilesToMatch, FDirectoryRecursion, expression, flags);
+  return walk(FFilesToMatch, expression, flags, settings);
 }
 
 unsigned RegularExpressionCustom::GrepFiles() {
-  return RunFileOperation([](const std::string& spec, bool recursive,
-                             const boost::regex& expression,
-                             boost::regex_constants::match_flag_type flags) {
-    return GrepFileTree(spec, recursive, expression, flags,
-                        [](const std::string& file, const MatchResults& match, const char* begin) {
-                          return GrepFilesCallback(file.c_str(), match, begin);
-                        });
+  return RunFileOperation([](const std::string& spec, const boost::regex& expression,
+                             boost::regex_constants::match_flag_type flags,
+                             const FileWalkSettings& settings) {
+    return GrepFileTree(
+        spec, expression, flags, settings,
+        [](const std::string& file, const MatchResults& match, const FileText& text) {
+          const ScopedAssign<const FileText*> current(CurrentPointer->FCurrentFile, &text);
+          return GrepFilesCallback(file.c_str(), match, text.bytes.data());
+        });
   });
 }
 
 unsigned RegularExpressionCustom::FindFiles() {
-  return RunFileOperation([](const std::string& spec, bool recursive,
-                             const boost::regex& expression,
-                             boost::regex_constants::match_flag_type flags) {
-    return FindFileTree(spec, recursive, expression, flags,
-                        [](const std::string& file) { return FindFilesCallback(file.c_str()); });
+  return RunFileOperation([](const std::string& spec, const boost::regex& expression,
+                             boost::regex_constants::match_flag_type flags,
+                             const FileWalkSettings& settings) {
+    return FindFileTree(
+        spec, expression, flags, settings, [](const std::string& file, const FileText& text) {
+          const ScopedAssign<const FileText*> current(CurrentPointer->FCurrentFile, &text);
+          return FindFilesCallback(file.c_str());
+        });
   });
+}
+
+std::string_view RegularExpressionCustom::CurrentFileText() const {
+  return FCurrentFile != nullptr ? FCurrentFile->bytes : std::string_view();
 }
 
 bool RegularExpressionCustom::GrepFilesCallback(const char* file, const MatchResults& match,

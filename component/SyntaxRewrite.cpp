@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace RegexComponent {
 
@@ -22,7 +23,8 @@ namespace {
 // Characters the rules leave alone are copied unchanged.
 class Rewriter {
  public:
-  Rewriter(const std::string& in, const SyntaxRules& rules) : in_(in), rules_(rules) {
+  Rewriter(const std::string& in, const SyntaxRules& rules, std::vector<std::size_t>* origins)
+      : in_(in), rules_(rules), origins_(origins) {
     out_.reserve(in.size() + in.size() / 4);
   }
 
@@ -34,15 +36,24 @@ class Rewriter {
  private:
   bool At(std::size_t i, char c) const { return i < in_.size() && in_[i] == c; }
 
+  // Writes `c` for the input character at pos_.
+  void Put(char c) {
+    out_ += c;
+    if (origins_ != nullptr) origins_->push_back(pos_);
+  }
+
   // Writes `c` as an operator or, escaped, as a literal character.
   void Emit(char c, bool isOperator) {
-    if (!isOperator) out_ += '\\';
-    out_ += c;
+    if (!isOperator) Put('\\');
+    Put(c);
   }
 
   void Copy(std::size_t count) {
     count = std::min(count, in_.size() - pos_);
     out_.append(in_, pos_, count);
+    if (origins_ != nullptr) {
+      for (std::size_t i = 0; i < count; ++i) origins_->push_back(pos_ + i);
+    }
     pos_ += count;
   }
 
@@ -82,7 +93,7 @@ class Rewriter {
         Emit(c, BraceOperators(false));
         break;
       default:
-        out_ += c;
+        Put(c);
         break;
     }
     ++pos_;
@@ -130,7 +141,7 @@ class Rewriter {
         return;
       default:
         if (c >= '1' && c <= '9' && !rules_.backReferences) {
-          out_ += c;  // without back-references \N stands for the digit
+          Put(c);  // without back-references \N stands for the digit
           break;
         }
         Copy(EscapeLength(false));
@@ -195,7 +206,8 @@ class Rewriter {
       if (rules_.escapesInSets) {
         Copy(EscapeLength(true));
       } else {
-        out_ += "\\\\";
+        Put('\\');
+        Put('\\');
         ++pos_;
       }
     } else if (c == '[' && At(pos_ + 1, '.')) {
@@ -226,14 +238,17 @@ class Rewriter {
 
   const std::string& in_;
   const SyntaxRules& rules_;
+  std::vector<std::size_t>* origins_;  // null when nobody asks where a character came from
   std::string out_;
   std::size_t pos_ = 0;
 };
 
 }  // namespace
 
-std::string RewriteForBoost(const std::string& expression, const SyntaxRules& rules) {
-  return Rewriter(expression, rules).Run();
+std::string RewriteForBoost(const std::string& expression, const SyntaxRules& rules,
+                            std::vector<std::size_t>* origins) {
+  if (origins != nullptr) origins->clear();
+  return Rewriter(expression, rules, origins).Run();
 }
 
 }  // namespace RegexComponent

@@ -45,6 +45,14 @@ echo; echo "== Rewrite text"
 step ok format -e '([a-z.]+)@([a-z.]+)' --format 'user $1 at $2' --text-file "$NOTES"
 step ok merge -e "$DATE" --format '$3/$2/$1' --copy --text-file "$NOTES"
 
+echo; echo "== grep's habits: the expression first, then the files"
+step ok grep ERROR examples/sample/logs/app.log
+step ok grep -c -i error examples/sample/logs/app.log examples/sample/logs/worker.log
+step ok grep -o '[a-z.]+@[a-z.]+' "$NOTES"
+step ok grepfiles -r -o 'timeout after [0-9]+s' examples/sample
+printf '\n%s$ rxc findfiles -0 -r timeout examples/sample | xargs -0 wc -c%s\n' "$bold" "$plain"
+"$RXC" findfiles -0 -r timeout examples/sample | xargs -0 wc -c
+
 echo; echo "== Files named by a wildcard specification"
 step ok grepfiles -e 'ERROR .*' --match MatchDefault,MatchNotDotNewline -f 'examples/sample/*.log' -r
 step ok findfiles -e 'timeout' -f 'examples/sample/*' -r

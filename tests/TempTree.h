@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,9 @@
 // the object goes.
 class TempTree {
  public:
-  TempTree() {
-    std::string name = (std::filesystem::temp_directory_path() / "rxtree-XXXXXX").string();
+  // The tree is made in `base`, by default the system's temporary directory.
+  explicit TempTree(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string name = (base / "rxtree-XXXXXX").string();
     if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     // Canonical, so that the name matches what /proc reports for mapped files.
     root_ = std::filesystem::canonical(name).string();
@@ -27,6 +29,14 @@ class TempTree {
   TempTree& operator=(const TempTree&) = delete;
 
   std::filesystem::path path() const { return root_; }
+
+  // A place for trees of many thousands of directories: /dev/shm where there
+  // is one, as removing them from a disk mounted with online discard can
+  // take a minute; else the system's temporary directory.
+  static std::filesystem::path InMemoryBase() {
+    return ::access("/dev/shm", W_OK | X_OK) == 0 ? std::filesystem::path("/dev/shm")
+                                                  : std::filesystem::temp_directory_path();
+  }
 
   // Returns the absolute name of `relative` inside the tree.
   std::string At(const std::string& relative) const { return root_ + "/" + relative; }
@@ -43,6 +53,14 @@ class TempTree {
 
   void Symlink(const std::string& target, const std::string& relative) const {
     std::filesystem::create_symlink(target, At(relative));
+  }
+
+  // Lets other users into the root, which mkdtemp makes private (see
+  // tests/Unprivileged.h).
+  void OpenToOthers() const {
+    using std::filesystem::perms;
+    std::filesystem::permissions(root_, perms::owner_all | perms::group_read | perms::group_exec |
+                                            perms::others_read | perms::others_exec);
   }
 
   // Drops the root prefix from reported names so that tables stay readable;

@@ -17,15 +17,6 @@ bool IsPrintable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Names in forms compare without regard to ASCII case, as the framework's do.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool IsIdentifier(std::string_view s) {
   if (s.empty() || !IsLetter(s[0])) return false;
   for (char c : s) {
@@ -472,20 +463,10 @@ Assignment Convert(const FormObject::Property& p, const PropertyInfo& info,
       }
       a.value = static_cast<int>(v.integer);
       return a;
-    case PropertyKind::Set: {
+    case PropertyKind::Set:
       if (v.kind != FormValue::Kind::Set) WrongKind(p, "a set in brackets");
-      SetBits bits;
-      for (const std::string& element : v.elements) {
-        std::size_t i = 0;
-        while (i < info.elements.size() && !SameName(info.elements[i], element)) ++i;
-        if (i == info.elements.size()) {
-          throw FormError(p.line, "'" + element + "' is not an element of " + info.name);
-        }
-        bits.bits = static_cast<std::uint16_t>(bits.bits | (1u << i));
-      }
-      a.value = bits;
+      a.value = ElementBits(info, v.elements, p.line);
       return a;
-    }
     case PropertyKind::Event: {
       if (v.kind != FormValue::Kind::Identifier) WrongKind(p, "a handler name");
       const std::any* handler = handlers.Find(v.text);
@@ -504,12 +485,10 @@ std::vector<Assignment> Check(const FormObject& form, const TMetaClass& cls,
   if (!SameName(form.className, cls.className)) {
     throw FormError(1, "the form holds a " + form.className + ", not a " + cls.className);
   }
-  const std::vector<PropertyInfo>& published = cls.publishedProperties();
   std::vector<Assignment> assignments;
   for (const FormObject::Property& p : form.properties) {
-    auto info = published.begin();
-    while (info != published.end() && !SameName(info->name, p.name)) ++info;
-    if (info == published.end()) {
+    const PropertyInfo* info = FindProperty(cls, p.name);
+    if (info == nullptr) {
       throw FormError(p.line, "unknown property '" + p.name + "' of " + cls.className);
     }
     if (IsNameProperty(*info)) {
@@ -582,6 +561,34 @@ void EventHandlers::Put(Entry entry) {
     }
   }
   entries_.push_back(std::move(entry));
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+const PropertyInfo* FindProperty(const TMetaClass& cls, std::string_view name) {
+  for (const PropertyInfo& info : cls.publishedProperties()) {
+    if (SameName(info.name, name)) return &info;
+  }
+  return nullptr;
+}
+
+SetBits ElementBits(const PropertyInfo& info, const std::vector<std::string>& names, int line) {
+  SetBits bits;
+  for (const std::string& name : names) {
+    std::size_t i = 0;
+    while (i < info.elements.size() && !SameName(info.elements[i], name)) ++i;
+    if (i == info.elements.size()) {
+      throw FormError(line, "'" + name + "' is not an element of " + info.name);
+    }
+    bits.bits = static_cast<std::uint16_t>(bits.bits | (1u << i));
+  }
+  return bits;
 }
 
 std::string WriteForm(const TComponent& component, const TMetaClass& cls,

@@ -115,5 +115,63 @@ TEST(Compilation, FailureStaysUntilTheOptionsChange) {
   EXPECT_EQ(component.CompileCount(), 2u);
 }
 
+// Where a failed compilation stopped, in the text the caller wrote. The
+// component compiles a rewritten text for the basic syntax, so offsets there
+// are mapped back: a position taken from the rewritten text would point past
+// the fault wherever the rewriter added or removed a backslash before it.
+struct ErrorOffsetCase {
+  const char* expression;
+  Custom::OptionSet options;
+  std::ptrdiff_t offset;
+};
+
+class ErrorOffset : public testing::TestWithParam<ErrorOffsetCase> {};
+
+TEST_P(ErrorOffset, PointsIntoTheCallersText) {
+  Custom component(nullptr);
+  component.SetExpression(GetParam().expression);
+  component.SetOptions(GetParam().options);
+  EXPECT_EQ(component.GetExpressionErrorOffset(), -1) << "nothing compiled yet";
+  component.ParseExpression();
+  EXPECT_EQ(component.GetExpressionErrorOffset(), GetParam().offset)
+      << component.GetExpressionError();
+}
+
+// The writer completes the group with its members.
+Custom::OptionSet Basic() { return Options({Custom::Basic}); }
+
+INSTANTIATE_TEST_SUITE_P(Compilation, ErrorOffset,
+                         testing::Values(ErrorOffsetCase{"abc[a-", DefaultOptions(),
+                                                         6},  // the list never closes
+                                         ErrorOffsetCase{"a{2,1}", DefaultOptions(), 4},
+                                         ErrorOffsetCase{"*a", DefaultOptions(), 0},
+                                         ErrorOffsetCase{"a(b)", DefaultOptions(), -1},
+                                         ErrorOffsetCase{"a\\", Options({Custom::Literals}), -1},
+                                         // "a+b\)" is compiled as "a\+b)": the ')' Boost stops on
+                                         // is the caller's backslash, one byte earlier.
+                                         ErrorOffsetCase{"a+b\\)", Basic(), 3},
+                                         // \(ab\)\{3,1\} is compiled as (ab){3,1}.
+                                         ErrorOffsetCase{"\\(ab\\)\\{3,1\\}", Basic(), 10}));
+
+TEST(Compilation, ErrorOffsetUnderPerlSyntaxIsTheEnginesOwn) {
+  // Perl expressions reach the engine unrewritten: nothing to map back.
+  Custom component(nullptr);
+  component.SetPerlSyntax(true);
+  component.SetExpression("ab(?<n>c{2,1}");
+  component.ParseExpression();
+  EXPECT_EQ(component.GetExpressionErrorOffset(), 11) << component.GetExpressionError();
+}
+
+TEST(Compilation, ErrorOffsetFollowsTheExpression) {
+  Custom component(nullptr);
+  component.SetExpression("ab)");
+  component.ParseExpression();
+  EXPECT_EQ(component.GetExpressionErrorOffset(), 2);
+  component.SetExpression("ab");
+  EXPECT_EQ(component.GetExpressionErrorOffset(), -1) << "a new text clears the offset";
+  EXPECT_FALSE(component.ParseExpression());
+  EXPECT_EQ(component.GetExpressionErrorOffset(), -1);
+}
+
 }  // namespace
 }  // namespace RegexComponent

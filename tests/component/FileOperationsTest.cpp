@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,29 +27,46 @@ struct FileEvents {
     CPPStringArray parts;
     CPPUnsignedArray positions;
   };
+  struct Error {
+    std::string file;
+    std::string error;
+  };
   std::vector<Hit> hits;
   std::vector<std::string> found;
-  unsigned stopAtEvent = 0;    // 1-based event that clears bcontinue; 0 for none
-  bool routedToSender = true;  // CurrentPointer was the Sender in every event
+  std::vector<Error> errors;
+  std::vector<std::string> texts;       // CurrentFileText() in each file event, in order
+  bool errorsOutsideFileEvents = true;  // CurrentFileText() was empty in every OnFileError
+  unsigned stopAtEvent = 0;             // 1-based event that clears bcontinue; 0 for none
+  bool routedToSender = true;           // CurrentPointer was the Sender in every event
   std::function<void(RegularExpressionCustom&, CPPUnsignedArray&)> inside;
 
   void OnGrep(TObject* sender, AnsiString file, const CPPStringArray& parts,
               CPPUnsignedArray positions, bool& bcontinue) {
     routedToSender = routedToSender && sender == RegularExpressionCustom::CurrentPointer;
     hits.push_back({file.c_str(), parts, positions});
+    texts.emplace_back(static_cast<RegularExpressionCustom*>(sender)->CurrentFileText());
     if (inside) inside(*static_cast<RegularExpressionCustom*>(sender), positions);
     if (hits.size() == stopAtEvent) bcontinue = false;
   }
   void OnFind(TObject* sender, AnsiString file, bool& bcontinue) {
     routedToSender = routedToSender && sender == RegularExpressionCustom::CurrentPointer;
     found.push_back(file.c_str());
+    texts.emplace_back(static_cast<RegularExpressionCustom*>(sender)->CurrentFileText());
     CPPUnsignedArray unused;
     if (inside) inside(*static_cast<RegularExpressionCustom*>(sender), unused);
     if (found.size() == stopAtEvent) bcontinue = false;
   }
+  void OnError(TObject* sender, AnsiString file, AnsiString error) {
+    routedToSender = routedToSender && sender == RegularExpressionCustom::CurrentPointer;
+    errorsOutsideFileEvents =
+        errorsOutsideFileEvents &&
+        static_cast<RegularExpressionCustom*>(sender)->CurrentFileText().empty();
+    errors.push_back({file.c_str(), error.c_str()});
+  }
   void Attach(RegularExpressionCustom& component) {
     component.OnGreppingFiles = GreppingFilesEvent::Bind<&FileEvents::OnGrep>(this);
     component.OnFindFiles = FindFilesEvent::Bind<&FileEvents::OnFind>(this);
+    component.OnFileError = FileErrorEvent::Bind<&FileEvents::OnError>(this);
   }
 };
 
@@ -127,6 +150,15 @@ TEST_F(FileOperationsTest, OnlyCaseInsensitiveOfTheSyntaxOptionsCounts) {
   EXPECT_EQ(component.GrepFiles(), 3u) << "Literals does not make the + literal here";
   component.SetOptions(Options({Custom::Basic, Custom::CaseInsensitive}));
   EXPECT_EQ(component.GrepFiles(), 3u) << "nor does Basic";
+}
+
+TEST_F(FileOperationsTest, FileOperationOptionsNameWhatTheWalkCompiles) {
+  // A caller that wants the file operations' verdict on an expression (a
+  // front end showing where it fails) compiles it with these options.
+  component.SetOptions(Options({Custom::Basic, Custom::CaseInsensitive}));
+  EXPECT_EQ(component.FileOperationOptions(), DefaultOptions() << Custom::CaseInsensitive);
+  component.SetOptions(Options({Custom::Literals}));
+  EXPECT_EQ(component.FileOperationOptions(), DefaultOptions());
 }
 
 TEST_F(FileOperationsTest, MatchOptionsHonoured) {
@@ -218,6 +250,114 @@ TEST_F(FileOperationsTest, NestedFileOperationGivesTheOuterComponentBack) {
       << "the outer walk saw itself in CurrentPointer after each nested call";
   EXPECT_TRUE(innerEvents.routedToSender);
   EXPECT_EQ(RegularExpressionCustom::CurrentPointer, nullptr);
+}
+
+// --- What the file's handlers may read, and what was skipped ----------------
+
+TEST_F(FileOperationsTest, CurrentFileTextIsTheWalkedFileDuringItsEventsOnly) {
+  const std::string a = "key=1 KEY=2\nkey=3\n";
+  const std::string d = "x key=5\n";
+  component.SetDirectoryRecursion(true);
+  EXPECT_EQ(component.GrepFiles(), 3u);
+  EXPECT_EQ(events.texts, (std::vector<std::string>{a, a, d}));
+  for (std::size_t i = 0; i < events.hits.size() && i < events.texts.size(); ++i) {
+    const FileEvents::Hit& hit = events.hits[i];
+    EXPECT_EQ(events.texts[i].substr(hit.positions[0], hit.parts[0].size()), hit.parts[0]);
+  }
+  events.texts.clear();
+  EXPECT_EQ(component.FindFiles(), 2u);
+  EXPECT_EQ(events.texts, (std::vector<std::string>{a, d}));
+  EXPECT_TRUE(component.CurrentFileText().empty());
+
+  // A walk nested in a handler shows its own file, then gives the outer one back.
+  std::string afterNested;
+  bool nested = false;
+  events.inside = [&](RegularExpressionCustom& outer, CPPUnsignedArray&) {
+    if (nested) return;
+    nested = true;
+    outer.SetFilesToMatch(At("d/b.log").c_str());
+    outer.GrepFiles();
+    outer.SetFilesToMatch(At("d/*.txt").c_str());
+    afterNested = std::string(outer.CurrentFileText());
+    nested = false;
+  };
+  events.texts.clear();
+  component.SetDirectoryRecursion(false);
+  EXPECT_EQ(component.GrepFiles(), 2u);
+  EXPECT_EQ(events.texts, (std::vector<std::string>{a, "key=4\n", a, "key=4\n"}));
+  EXPECT_EQ(afterNested, a);
+}
+
+TEST_F(FileOperationsTest, OnFileErrorNamesEachSkippedFileAndTheWalkGoesOn) {
+  Symlink("/proc/self/mem", "d/mem.txt");  // reading address 0 fails
+  Symlink("nowhere", "d/sub/dangling.txt");
+  component.SetDirectoryRecursion(true);
+  EXPECT_EQ(component.GrepFiles(), 3u);
+  ASSERT_EQ(events.errors.size(), 2u);
+  EXPECT_EQ(Relative(events.errors[0].file), "d/mem.txt");
+  EXPECT_NE(events.errors[0].error.find("Input/output error"), std::string::npos);
+  EXPECT_EQ(Relative(events.errors[1].file), "d/sub/dangling.txt");
+  EXPECT_NE(events.errors[1].error.find("No such file or directory"), std::string::npos);
+  EXPECT_EQ(component.SkippedFiles(), 2u);
+  EXPECT_TRUE(events.routedToSender);
+  EXPECT_TRUE(events.errorsOutsideFileEvents);
+
+  // Counted without a handler all the same.
+  component.OnFileError = FileErrorEvent();
+  EXPECT_EQ(component.FindFiles(), 2u);
+  EXPECT_EQ(component.SkippedFiles(), 2u);
+  EXPECT_EQ(events.errors.size(), 2u);
+
+  // A missing directory is one skipped name.
+  component.SetFilesToMatch(At("nope/*.txt").c_str());
+  EXPECT_EQ(component.GrepFiles(), 0u);
+  EXPECT_EQ(component.SkippedFiles(), 1u);
+}
+
+TEST_F(FileOperationsTest, SkippedFilesCountsTheLastCallAlone) {
+  Symlink("nowhere", "d/dangling.txt");
+  Symlink("loop.txt", "d/loop.txt");
+  unsigned nestedSkipped = 0;
+  bool nested = false;
+  events.inside = [&](RegularExpressionCustom& outer, CPPUnsignedArray&) {
+    if (nested) return;
+    nested = true;
+    outer.SetFilesToMatch(At("nope/*.txt").c_str());
+    outer.GrepFiles();
+    nestedSkipped = outer.SkippedFiles();
+    outer.SetFilesToMatch(At("d/*.txt").c_str());
+    nested = false;
+  };
+  EXPECT_EQ(component.GrepFiles(), 2u);
+  EXPECT_EQ(nestedSkipped, 1u);
+  EXPECT_EQ(component.SkippedFiles(), 2u) << "the outer walk's own two links";
+
+  events.inside = nullptr;
+  component.SetExpression("");
+  EXPECT_EQ(component.GrepFiles(), 0u);
+  EXPECT_EQ(component.SkippedFiles(), 0u) << "a call that does not walk skips nothing";
+}
+
+// Positions are 32-bit, and 0xFFFFFFFF stands for a group that took no part.
+// Needs 4 GiB of memory and some seconds: REGEXCOMPONENT_LARGE_TESTS=1.
+TEST_F(FileOperationsTest, AMatchBeyond4GiBIsReportedInsteadOfAWrappedPosition) {
+  if (std::getenv("REGEXCOMPONENT_LARGE_TESTS") == nullptr) {
+    GTEST_SKIP() << "reads a 4 GiB file; set REGEXCOMPONENT_LARGE_TESTS=1 to run it";
+  }
+  Write("big/huge.txt", "key=0");
+  const std::uint64_t far = (std::uint64_t{1} << 32) + 5;
+  const int fd = ::open(At("big/huge.txt").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "key=9", 5, static_cast<off_t>(far)), 5);
+  ::close(fd);
+  component.SetFilesToMatch(At("big/*.txt").c_str());
+  EXPECT_EQ(component.GrepFiles(), 1u);
+  ASSERT_EQ(events.hits.size(), 1u);
+  EXPECT_EQ(events.hits[0].positions, (CPPUnsignedArray{0, 4}));
+  ASSERT_EQ(events.errors.size(), 1u);
+  EXPECT_NE(events.errors[0].error.find("beyond byte 4294967294"), std::string::npos)
+      << events.errors[0].error;
+  EXPECT_EQ(component.FindFiles(), 1u) << "FindFiles reports no position";
 }
 
 TEST_F(FileOperationsTest, ThreadsWithTheirOwnComponentsShareTheTree) {

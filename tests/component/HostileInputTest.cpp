@@ -21,6 +21,8 @@
 
 #include <RegexComponent/RegularExpressionCustom.h>
 #include "tests/TempTree.h"
+#include "tests/Unprivileged.h"
+#include "tests/component/DeepTree.h"
 #include "tests/component/EventRecorder.h"
 #include "tests/component/TestSets.h"
 
@@ -294,6 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FileRecorder {
   std::vector<std::string> files;
   std::vector<CPPUnsignedArray> positions;
+  std::vector<std::pair<std::string, std::string>> errors;  // file, error
   bool routedToSender = true;
   std::function<void(const std::string& file)> inside;
 
@@ -309,9 +312,14 @@ struct FileRecorder {
     files.push_back(file.c_str());
     if (inside) inside(file.c_str());
   }
+  void OnError(TObject* sender, AnsiString file, AnsiString error) {
+    routedToSender = routedToSender && sender == RegularExpressionCustom::CurrentPointer;
+    errors.emplace_back(file.c_str(), error.c_str());
+  }
   void Attach(Custom& component) {
     component.OnGreppingFiles = GreppingFilesEvent::Bind<&FileRecorder::OnGrep>(this);
     component.OnFindFiles = FindFilesEvent::Bind<&FileRecorder::OnFind>(this);
+    component.OnFileError = FileErrorEvent::Bind<&FileRecorder::OnError>(this);
   }
 };
 
@@ -347,6 +355,14 @@ class HostileTreeTest : public testing::Test, protected TempTree {
     std::vector<std::string> names;
     for (const auto& f : recorder.files) names.push_back(Relative(f));
     return names;
+  }
+  // The files reported through OnFileError, each with the start of its reason.
+  std::vector<std::pair<std::string, std::string>> RelativeErrors(std::size_t reasonLength) const {
+    std::vector<std::pair<std::string, std::string>> errors;
+    for (const auto& [file, error] : recorder.errors) {
+      errors.emplace_back(Relative(file), error.substr(0, reasonLength));
+    }
+    return errors;
   }
   // After any walk the lock is free, no component is named, and the
   // component walks a plain tree correctly.
@@ -393,20 +409,78 @@ TEST_F(HostileTreeTest, FifosDanglingLinksAndLinkLoopsAreSkipped) {
   component.SetFilesToMatch(At("t/*").c_str());
   EXPECT_EQ(WithinSeconds([this] { return component.GrepFiles(); }), 2u);
   EXPECT_EQ(RelativeFiles(), (std::vector<std::string>{"t/real.txt", "t/sub/deep.txt"}));
+  // The links that lead nowhere were meant to be read: they are reported. The
+  // FIFO and the link to a directory are not files to search.
+  EXPECT_EQ(RelativeErrors(2),
+            (std::vector<std::pair<std::string, std::string>>{{"t/dangling.txt", "No"},
+                                                              {"t/ping.txt", "To"},
+                                                              {"t/pong.txt", "To"},
+                                                              {"t/self.txt", "To"}}));
+  EXPECT_EQ(component.SkippedFiles(), 4u);
   recorder.files.clear();
   EXPECT_EQ(WithinSeconds([this] { return component.FindFiles(); }), 2u);
+  EXPECT_EQ(component.SkippedFiles(), 4u);
   EXPECT_TRUE(recorder.routedToSender);
   ExpectFileOperationsUsable();
 }
 
 TEST_F(HostileTreeTest, UnreadableFilesAreSkipped) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  OpenToOthers();
   Write("u/open.txt", "key=1");
   Write("u/closed.txt", "key=2");
+  Write("u/shut/in.txt", "key=3");
   std::filesystem::permissions(At("u/closed.txt"), std::filesystem::perms::none);
+  std::filesystem::permissions(At("u/shut"), std::filesystem::perms::none);
   component.SetFilesToMatch(At("u/*.txt").c_str());
-  EXPECT_EQ(component.GrepFiles(), 1u);
+  unsigned found = 0;
+  if (!RunUnprivileged([&] { found = component.GrepFiles(); })) {
+    GTEST_SKIP() << "cannot take another file-system identity";
+  }
+  EXPECT_EQ(found, 1u);
   EXPECT_EQ(RelativeFiles(), std::vector<std::string>{"u/open.txt"});
+  EXPECT_EQ(RelativeErrors(17),
+            (std::vector<std::pair<std::string, std::string>>{{"u/closed.txt", "Permission denied"},
+                                                              {"u/shut", "Permission denied"}}));
+  EXPECT_EQ(component.SkippedFiles(), 2u);
+  ExpectFileOperationsUsable();
+}
+
+// 3,000 levels lost 3 of these 5 files, and 10,000 all of them, with
+// nothing reported, when the walk opened files by their full names.
+TEST_F(HostileTreeTest, DeepTreeLosesNoFileWithFewDescriptors) {
+  const TempTree memory(TempTree::InMemoryBase());
+  const int levels = 3000;
+  const std::vector<std::string> expected =
+      MakeChain(memory, "deep", levels, {0, 1, levels / 2, levels - 1, levels});
+  component.SetExpression("needle");
+  component.SetFilesToMatch(memory.At("deep/*.txt").c_str());
+  unsigned found = 0;
+  {
+    const DescriptorLimit limit(256);
+    found = component.GrepFiles();
+  }
+  EXPECT_EQ(found, expected.size());
+  std::vector<std::string> names;
+  for (const auto& f : recorder.files) names.push_back(memory.Relative(f));
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(component.SkippedFiles(), 0u);
+  RemoveChain(memory.At("deep"));
+  ExpectFileOperationsUsable();
+}
+
+// A file that reports 2 TiB was read into a buffer of that size: the
+// allocation failed and its std::bad_alloc ended the whole walk.
+TEST_F(HostileTreeTest, OneHugeFileIsReportedAndTheWalkGoesOn) {
+  Write("h/a.txt", "");
+  std::filesystem::resize_file(At("h/a.txt"), std::uintmax_t{2} << 40);
+  Write("h/b.txt", "key=1");
+  component.SetFilesToMatch(At("h/*.txt").c_str());
+  EXPECT_EQ(component.GrepFiles(), 1u);
+  EXPECT_EQ(RelativeFiles(), std::vector<std::string>{"h/b.txt"});
+  EXPECT_EQ(
+      RelativeErrors(21),
+      (std::vector<std::pair<std::string, std::string>>{{"h/a.txt", "larger than the limit"}}));
+  EXPECT_EQ(component.FindFiles(), 1u);
   ExpectFileOperationsUsable();
 }
 
@@ -420,6 +494,9 @@ TEST_F(HostileTreeTest, FileDeletedMidWalkIsSkipped) {
   };
   EXPECT_EQ(component.GrepFiles(), 2u);
   EXPECT_EQ(RelativeFiles(), (std::vector<std::string>{"v/a.txt", "v/c.txt"}));
+  EXPECT_EQ(
+      RelativeErrors(25),
+      (std::vector<std::pair<std::string, std::string>>{{"v/b.txt", "No such file or directory"}}));
 
   Write("v/b.txt", "key=1");
   recorder.files.clear();
@@ -444,6 +521,7 @@ struct ThrowingHandlers {
     throw HandlerFailure();
   }
   void OnFindFiles(TObject*, AnsiString, bool&) { throw HandlerFailure(); }
+  void OnFileError(TObject*, AnsiString, AnsiString) { throw HandlerFailure(); }
 };
 
 struct ThrowingEventCase {
@@ -463,6 +541,7 @@ TEST_P(ThrowingHandlerTest, ExceptionReachesTheCallerAndTheComponentStaysUsable)
   const ThrowingEventCase& c = GetParam();
   Write("h/a.txt", "key=1 key=2");
   Write("h/b.txt", "key=3");
+  Symlink("nowhere", "h/dangling.txt");  // raises OnFileError after the matches
   Custom component(nullptr);
   component.SetExpression("key=[0-9]");
   component.SetStringToMatch("key=1 key=2");
@@ -527,7 +606,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 FindFilesEvent::Bind<&ThrowingHandlers::OnFindFiles>(&h);
                           },
                           [](Custom& r) { r.OnFindFiles = FindFilesEvent(); },
-                          [](Custom& r) { return r.FindFiles(); }, 2, ""}),
+                          [](Custom& r) { return r.FindFiles(); }, 2, ""},
+        ThrowingEventCase{"OnFileError",
+                          [](Custom& r, ThrowingHandlers& h) {
+                            r.OnFileError =
+                                FileErrorEvent::Bind<&ThrowingHandlers::OnFileError>(&h);
+                          },
+                          [](Custom& r) { r.OnFileError = FileErrorEvent(); },
+                          [](Custom& r) { return r.GrepFiles(); }, 3, ""}),
     [](const testing::TestParamInfo<ThrowingEventCase>& info) {
       return std::string(info.param.name);
     });

@@ -27,6 +27,9 @@ TEST(Properties, NewComponentHasTheDefaults) {
   EXPECT_FALSE(component.OnGrepping);
   EXPECT_FALSE(component.OnGreppingFiles);
   EXPECT_FALSE(component.OnFindFiles);
+  EXPECT_FALSE(component.OnFileError);
+  EXPECT_EQ(component.SkippedFiles(), 0u);
+  EXPECT_TRUE(component.CurrentFileText().empty());
   EXPECT_EQ(component.NumberOfSubexpressions(), 0u);
   EXPECT_EQ(component.CompileCount(), 0u);
 }
@@ -99,12 +102,12 @@ std::vector<std::string> Names(const std::vector<Framework::PropertyInfo>& prope
 }
 
 TEST(Properties, RegisteredClassesPublishTheirPropertiesInOrder) {
-  EXPECT_EQ(
-      Names(RegularExpression::ClassInfo.publishedProperties()),
-      (std::vector<std::string>{"Name", "Tag", "MatchOptions", "ExpressionOptions", "Expression",
-                                "FormatString", "DirectoryRecursion", "MergeCopy", "StringToMatch",
-                                "FilesToMatch", "OnMatching", "OnSearching", "OnGrepping",
-                                "OnGreppingFiles", "OnFindFiles", "PerlSyntax", "OnReplacing"}));
+  EXPECT_EQ(Names(RegularExpression::ClassInfo.publishedProperties()),
+            (std::vector<std::string>{"Name", "Tag", "MatchOptions", "ExpressionOptions",
+                                      "Expression", "FormatString", "DirectoryRecursion",
+                                      "MergeCopy", "StringToMatch", "FilesToMatch", "OnMatching",
+                                      "OnSearching", "OnGrepping", "OnGreppingFiles", "OnFindFiles",
+                                      "PerlSyntax", "OnReplacing", "OnFileError"}));
   EXPECT_EQ(Names(RegularExpressionInterface::ClassInfo.publishedProperties()),
             (std::vector<std::string>{"Name", "Tag", "ExpressionOptions", "Expression"}));
   for (const auto& p : RegularExpression::ClassInfo.publishedProperties()) {

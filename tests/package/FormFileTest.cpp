@@ -232,11 +232,30 @@ TEST(FormFile, ReaderAcceptsWhatPeopleWrite) {
                                      << Custom::MatchDefault << Custom::MatchShortest);
 }
 
+TEST(FormFile, FrontEndsNameSetElementsAsFormsDo) {
+  const Framework::PropertyInfo* options = Framework::FindProperty(kClass, "expressionoptions");
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->name, "ExpressionOptions");
+  EXPECT_EQ(Framework::FindProperty(kClass, "Colour"), nullptr);
+  const Framework::SetBits bits = Framework::ElementBits(*options, {"extended", "CASEINSENSITIVE"});
+  EXPECT_EQ(Custom::OptionSet::FromBits(bits.bits),
+            Custom::OptionSet() << Custom::Extended << Custom::CaseInsensitive);
+  EXPECT_EQ(Framework::ElementBits(*options, {}).bits, 0u);
+  try {
+    Framework::ElementBits(*options, {"Normal", "Perl"});
+    ADD_FAILURE() << "an unknown element was accepted";
+  } catch (const FormError& e) {
+    EXPECT_STREQ(e.what(), "'Perl' is not an element of ExpressionOptions");
+    EXPECT_EQ(e.Line(), 0);
+  }
+}
+
 // --- Events.
 
 struct Handlers {
   void Grep(TObject*, const CPPStringArray&, unsigned, unsigned, bool&) {}
   void Match(TObject*, const CPPStringArray&, unsigned, unsigned) {}
+  void FileError(TObject*, AnsiString, AnsiString) {}
 };
 
 class FormEvents : public testing::Test {
@@ -244,6 +263,7 @@ class FormEvents : public testing::Test {
   FormEvents() {
     table.Add("LogGrep", GreppingEvent::Bind<&Handlers::Grep>(&handlers));
     table.Add("LogMatch", MatchingEvent::Bind<&Handlers::Match>(&handlers));
+    table.Add("LogFileError", FileErrorEvent::Bind<&Handlers::FileError>(&handlers));
   }
   Handlers handlers;
   EventHandlers table;
@@ -260,6 +280,20 @@ TEST_F(FormEvents, HandlersAreStoredByNameAndResolvedOnLoad) {
   EXPECT_EQ(loaded->OnGrepping, saved.OnGrepping);
   EXPECT_EQ(loaded->OnSearching, saved.OnSearching);
   EXPECT_FALSE(loaded->OnMatching);
+}
+
+// OnFileError is not among the classic events: a form without it loads as
+// before, and it is written, after them, only when assigned.
+TEST_F(FormEvents, FileErrorHandlerIsStoredLastAndOnlyWhenAssigned) {
+  RegularExpression saved(nullptr);
+  EXPECT_EQ(WriteForm(saved, kClass, table).find("OnFileError"), std::string::npos);
+  saved.OnGrepping = GreppingEvent::Bind<&Handlers::Grep>(&handlers);
+  saved.OnFileError = FileErrorEvent::Bind<&Handlers::FileError>(&handlers);
+  const std::string form = WriteForm(saved, kClass, table);
+  EXPECT_NE(form.find("  OnGrepping = LogGrep\n  OnFileError = LogFileError\nend\n"),
+            std::string::npos)
+      << form;
+  EXPECT_EQ(RoundTrip(saved, table)->OnFileError, saved.OnFileError);
 }
 
 TEST_F(FormEvents, HandlerOutsideTheTableCannotBeWritten) {

@@ -81,13 +81,19 @@ RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input,
   return run;
 }
 
-RxcResult RunRxcOnTerminal(const std::vector<std::string>& args, const std::string& directory) {
+RxcResult RunRxcOnTerminal(const std::vector<std::string>& args, const std::string& directory,
+                           const std::vector<std::string>& environment) {
   int master = -1;
   Argv argv(args);
+  // putenv keeps the pointers: the strings live in this copy, built before fork.
+  std::vector<std::string> entries = environment;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid < 0) throw std::runtime_error("forkpty failed");
   if (pid == 0) {
     // Standard input stays the terminal; the operations tested take -t or -f.
+    // Colour on a terminal must not depend on the environment the tests run in.
+    unsetenv("NO_COLOR");
+    for (std::string& entry : entries) putenv(entry.data());
     argv.Exec(directory);
   }
   RxcResult run;

@@ -19,8 +19,10 @@ RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input 
                  const std::string& directory = {});
 
 // Runs rxc with standard output and standard error on one pseudo-terminal and
-// returns what appeared there (in `out`).
-RxcResult RunRxcOnTerminal(const std::vector<std::string>& args, const std::string& directory = {});
+// returns what appeared there (in `out`). `environment` holds NAME=VALUE
+// entries added to rxc's environment.
+RxcResult RunRxcOnTerminal(const std::vector<std::string>& args, const std::string& directory = {},
+                           const std::vector<std::string>& environment = {});
 
 // Returns a new empty directory for one test; the caller removes it.
 std::string MakeTempDirectory();

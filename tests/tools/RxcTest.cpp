@@ -269,9 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"NoOperation", {}, "no operation given"},
         UsageCase{"UnknownOperation", {"frobnicate"}, "unknown operation 'frobnicate'"},
-        UsageCase{"TwoOperations", {"search", "grep"}, "unexpected argument 'grep'"},
+        UsageCase{"SearchReadsOneText", {"search", "b", "f1", "f2"}, "search reads one text"},
         UsageCase{"UnknownOption", {"search", "-e", "b", "--bogus"}, "unknown option '--bogus'"},
-        UsageCase{"MissingValue", {"search", "-e"}, "-e needs a value"},
+        UsageCase{"MissingValue", {"search", "-e"}, "--expression needs a value"},
         UsageCase{"FlagWithValue", {"merge", "--copy=yes"}, "--copy takes no value"},
         UsageCase{"StopAfterZero", {"grep", "-e", "b", "--stop-after", "0"}, "whole number"},
         UsageCase{"StopAfterText", {"grep", "-e", "b", "--stop-after", "2x"}, "whole number"},
@@ -298,10 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Rxc, HumanOutputIsPlainWhenPiped) {
   const RxcResult run = RunRxc({"grep", "-e", "a(b)", "-t", "xab\nab"});
-  EXPECT_EQ(Lines(run.out),
-            (std::vector<std::string>{"1:2: xab  groups: 1='b'", "2:1: ab  groups: 1='b'",
-                                      "grep: 2 matches"}));
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"1:xab", "2:ab"}));
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.err, "") << "no summary line when standard error is not a terminal";
   EXPECT_EQ(run.status, 0);
 }
 
@@ -315,8 +314,9 @@ TEST(Rxc, HumanOutputOfTheTextOperations) {
   EXPECT_EQ(RunRxc({"merge", "-e", "b", "-t", "abcb", "--format", "[$&]", "--copy"}).out,
             "a[b]c[b]\n");
   EXPECT_EQ(RunRxc({"grep", "-e", "b", "-t", "abcb", "--format", "<$&>"}).out,
-            "1:2: <b>\n1:4: <b>\ngrep: 2 matches\n");
-  EXPECT_EQ(RunRxc({"search", "-e", "z", "-t", "abc"}).out, "search: no match\n");
+            "1:2: <b>\n1:4: <b>\n");
+  EXPECT_EQ(RunRxc({"search", "-e", "z", "-t", "abc"}).out, "");
+  EXPECT_EQ(RunRxc({"search", "-e", "z", "-t", "abc", "--stats"}).err, "search: no match\n");
 }
 
 // --- Form files.
@@ -418,19 +418,19 @@ TEST_F(FileTree, GrepFilesReportsSubexpressionsAndPositions) {
 
 TEST_F(FileTree, GrepFilesForPeopleIsLikeGrep) {
   const RxcResult run = Rxc({"grepfiles", "-e", "a(b)", "-f", "*.txt", "-r"});
-  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"a.txt:1:xab", "a.txt:2:ab", "sub/b.txt:1:ab",
-                                                      "grepfiles: 3 matches"}));
-  EXPECT_EQ(run.err, "") << "no progress line when standard error is not a terminal";
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{"a.txt:1:xab", "a.txt:2:ab", "sub/b.txt:1:ab"}));
+  EXPECT_EQ(run.err, "") << "no progress or summary line when standard error is not a terminal";
 }
 
 TEST_F(FileTree, GrepFilesShowsProgressOnATerminal) {
   const RxcResult run =
       RunRxcOnTerminal({"grepfiles", "-e", "a(b)", "-f", "*.txt", "-r"}, dir.Root());
-  EXPECT_NE(run.out.find("rxc: searching *.txt"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("rxc: 3 matches, last in sub/b.txt"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("a.txt:1:x\x1b[1;31mab\x1b[0m"), std::string::npos) << run.out;
-  // The progress line is erased before the summary.
-  EXPECT_NE(run.out.find("\r\x1b[Kgrepfiles: 3 matches"), std::string::npos) << run.out;
+  // The progress line is erased before the first result takes its place.
+  EXPECT_NE(run.out.find("rxc: searching *.txt ...\r\x1b[Ka.txt:1:x\x1b[1;31mab\x1b[0m"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\ngrepfiles: 3 matches"), std::string::npos) << run.out;
 }
 
 TEST_F(FileTree, FindFilesReportsEachFileOnce) {
@@ -447,7 +447,7 @@ TEST_F(FileTree, FindFilesReportsEachFileOnce) {
 
 TEST_F(FileTree, FileOperationsFindingNothingOrNotCompiling) {
   RxcResult run = Rxc({"findfiles", "-e", "zzz", "-f", "*", "-r"});
-  EXPECT_EQ(run.out, "findfiles: 0 files\n");
+  EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.status, 1);
   run = Rxc({"grepfiles", "-e", "a(", "-f", "*", "--json"});
   EXPECT_EQ(run.status, 2);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <utility>
 
 #include "tools/rxc/Json.h"
 
@@ -14,16 +14,6 @@ using RegexComponent::FindFilesEvent;
 using RegexComponent::GreppingEvent;
 using RegexComponent::GreppingFilesEvent;
 using RegexComponent::MatchingEvent;
-
-constexpr const char* kMatchColour = "\x1b[1;31m";
-constexpr const char* kResetColour = "\x1b[0m";
-constexpr const char* kEraseLine = "\r\x1b[K";
-
-// Where a match lies in the text it was found in.
-struct Span {
-  std::size_t begin;
-  std::size_t end;
-};
 
 // The match of a subject-text event, found from its suffix: the match ends
 // where the suffix (the last element of Parts) begins.
@@ -49,35 +39,26 @@ std::string Groups(const CPPStringArray& parts, std::size_t groups) {
   return text.empty() ? text : "  groups:" + text;
 }
 
-}  // namespace
-
-std::string Visible(const std::string& bytes) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ch == '\n') {
-      out += "\\n";
-    } else if (ch == '\r') {
-      out += "\\r";
-    } else if (ch == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+std::string WholeMatchShown(std::string_view match, bool highlight) {
+  return ShownLine(match, {Span{0, match.size()}}, highlight);
 }
 
-Reporter::Reporter(RegularExpressionCustom& component, OutputStyle style, std::ostream& out,
-                   std::ostream& err)
-    : component_(component), style_(style), out_(out), err_(err) {}
+// `shown` (already free of control characters) between colour codes.
+std::string Highlighted(const std::string& shown, bool highlight) {
+  return ShownLine(shown, {Span{0, shown.size()}}, highlight);
+}
 
-Reporter::~Reporter() { EndProgress(); }
+}  // namespace
+
+Reporter::Reporter(RegularExpressionCustom& component, OutputStyle style, std::ostream& out,
+                   Progress* progress)
+    : component_(component),
+      style_(style),
+      out_(out),
+      progress_(progress),
+      lines_([this](std::size_t number, std::string_view line, const std::vector<Span>& marks) {
+        ShowLine(number, line, marks);
+      }) {}
 
 void Reporter::Attach() {
   component_.OnMatching = MatchingEvent::Bind<&Reporter::OnMatching>(this);
@@ -97,140 +78,250 @@ Framework::EventHandlers Reporter::Handlers() {
   return table;
 }
 
+// --- Subject texts.
+
+void Reporter::BeginText(const std::string& name, std::string text, bool binary) {
+  name_ = name;
+  text_ = std::move(text);
+  readable_ = true;
+  binary_ = binary && !style_.binaryAsText;
+  noticed_ = false;
+  textEvents_ = 0;
+  lines_.Start(text_);
+}
+
+void Reporter::EndText() {
+  if (style_.json) return;
+  lines_.Finish();
+  if (style_.shown == Shown::Counts) Emit(Prefix() + std::to_string(lines_.Lines()) + '\n');
+  if (style_.shown == Shown::FileNames && textEvents_ > 0) EmitName(name_);
+}
+
 void Reporter::OnMatching(TObject*, const CPPStringArray& parts, unsigned lineIndex,
                           unsigned startOfLine) {
   ++events_;
-  SubjectEvent("OnMatching", parts, lineIndex, startOfLine, nullptr);
+  SubjectEvent("OnMatching", parts, lineIndex, startOfLine);
 }
 
 void Reporter::OnSearching(TObject*, const CPPStringArray& parts, unsigned lineIndex,
                            unsigned startOfLine) {
   ++events_;
-  SubjectEvent("OnSearching", parts, lineIndex, startOfLine, nullptr);
+  SubjectEvent("OnSearching", parts, lineIndex, startOfLine);
+}
+
+void Reporter::SubjectEvent(const char* name, const CPPStringArray& parts, unsigned lineIndex,
+                            unsigned startOfLine) {
+  if (style_.json) {
+    Emit(JsonObject()
+             .Add("event", name)
+             .Add("parts", parts)
+             .AddNumber("lineIndex", lineIndex)
+             .AddNumber("startOfLine", startOfLine)
+             .Text() +
+         '\n');
+    return;
+  }
+  if (style_.shown == Shown::Nothing) return;
+  const Span match = MatchSpan(parts, text_);
+  const std::size_t lineStart = std::min<std::size_t>(startOfLine, match.begin);
+  const std::size_t lineEnd = LineEnd(text_, match.begin, match.end);
+  // Parts holds the whole match, the groups, one empty element, prefix and suffix.
+  const std::size_t groups = parts.size() >= 4 ? parts.size() - 4 : 0;
+  const std::string line = text_.substr(lineStart, lineEnd - lineStart);
+  const std::string shown =
+      Visible(line.substr(0, match.begin - lineStart)) +
+      Highlighted(Visible(line.substr(match.begin - lineStart, match.end - match.begin)),
+                  style_.highlight) +
+      Visible(line.substr(match.end - lineStart));
+  Emit(std::to_string(lineIndex) + ":" + std::to_string(match.begin - lineStart + 1) + ": " +
+       shown + Groups(parts, groups) + '\n');
 }
 
 void Reporter::OnGrepping(TObject*, const CPPStringArray& parts, unsigned lineIndex,
                           unsigned startOfLine, bool& bcontinue) {
   CountEvent(bcontinue);
-  std::string formatted;
-  // Called inside the handler, Format expands the match being reported.
-  if (style_.format) component_.Format(formatted);
-  SubjectEvent("OnGrepping", parts, lineIndex, startOfLine, style_.format ? &formatted : nullptr);
-}
-
-void Reporter::SubjectEvent(const char* name, const CPPStringArray& parts, unsigned lineIndex,
-                            unsigned startOfLine, const std::string* formatted) {
+  ++textEvents_;
   if (style_.json) {
     JsonObject event;
-    event.Add("event", name).Add("parts", parts).AddNumber("lineIndex", lineIndex);
+    event.Add("event", "OnGrepping").Add("parts", parts).AddNumber("lineIndex", lineIndex);
     event.AddNumber("startOfLine", startOfLine);
-    if (formatted != nullptr) event.Add("format", *formatted);
-    Print(event.Text());
+    if (style_.shown == Shown::Formatted) {
+      // Called inside the handler, Format expands the match being reported.
+      std::string formatted;
+      component_.Format(formatted);
+      event.Add("format", formatted);
+    }
+    Emit(event.Text() + '\n');
     return;
   }
-  const std::string subject = component_.GetStringToMatch().c_str();
-  const Span match = MatchSpan(parts, subject);
-  const std::size_t lineStart = std::min<std::size_t>(startOfLine, match.begin);
-  const std::string where =
-      std::to_string(lineIndex) + ":" + std::to_string(match.begin - lineStart + 1) + ": ";
-  if (formatted != nullptr) {
-    Print(where + Visible(*formatted));
-    return;
+  GrepEvent(MatchSpan(parts, text_), lineIndex, startOfLine);
+}
+
+void Reporter::GrepEvent(Span match, unsigned lineIndex, unsigned startOfLine) {
+  switch (style_.shown) {
+    case Shown::Nothing:
+    case Shown::FileNames:
+      return;
+    case Shown::Counts:
+      lines_.Add(match);
+      return;
+    case Shown::Formatted: {
+      if (binary_) return BinaryNotice();
+      std::string formatted;
+      component_.Format(formatted);
+      const std::size_t lineStart = std::min<std::size_t>(startOfLine, match.begin);
+      Emit(Prefix() + std::to_string(lineIndex) + ":" +
+           std::to_string(match.begin - lineStart + 1) + ": " + Visible(formatted) + '\n');
+      return;
+    }
+    default:
+      ShowMatch(match);
   }
-  const std::size_t lineEnd = LineEnd(subject, match.begin, match.end);
-  // Parts holds the whole match, the groups, one empty element, prefix and suffix.
-  const std::size_t groups = parts.size() >= 4 ? parts.size() - 4 : 0;
-  Print(where + Visible(subject.substr(lineStart, match.begin - lineStart)) +
-        Highlight(Visible(subject.substr(match.begin, match.end - match.begin))) +
-        Visible(subject.substr(match.end, lineEnd - match.end)) + Groups(parts, groups));
+}
+
+void Reporter::ShowMatch(Span match) {
+  if (binary_) return BinaryNotice();
+  if (style_.shown == Shown::Lines) return lines_.Add(match);
+  if (match.end == match.begin) return;  // -o shows no empty matches, as grep
+  const std::size_t number = lines_.LineNumberAt(match.begin);
+  Emit(Prefix() + std::to_string(number) + ":" +
+       WholeMatchShown(std::string_view(text_).substr(match.begin, match.end - match.begin),
+                       style_.highlight) +
+       '\n');
+}
+
+void Reporter::ShowLine(std::size_t number, std::string_view line, const std::vector<Span>& marks) {
+  if (style_.shown != Shown::Lines) return;
+  Emit(Prefix() + std::to_string(number) + ":" + ShownLine(line, marks, style_.highlight) + '\n');
+}
+
+void Reporter::BinaryNotice() {
+  if (noticed_) return;
+  noticed_ = true;
+  Emit("binary file " + Visible(name_) + " matches\n");
+}
+
+// --- File walks.
+
+void Reporter::BeginWalk(const std::string& spec, bool grep) {
+  spec_ = spec;
+  grepWalk_ = grep;
+  if (progress_ != nullptr) progress_->Show(ProgressText(spec_, grepWalk_, walk_));
+}
+
+void Reporter::EndWalk() { FinishFile(); }
+
+void Reporter::StartFile(const std::string& file) {
+  inFile_ = true;
+  ++walk_.files;
+  const bool needsText =
+      !style_.json && (style_.shown == Shown::Lines || style_.shown == Shown::Matches ||
+                       style_.shown == Shown::Counts);
+  std::string text;
+  bool readable = true;
+  if (needsText) {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    readable = in.is_open() && !in.bad();
+  }
+  BeginText(file, std::move(text), false);
+  readable_ = readable;
+  binary_ = readable && !style_.binaryAsText && LooksBinary(text_);
+  if (!style_.json && style_.shown == Shown::FileNames) EmitName(file);
+}
+
+void Reporter::FinishFile() {
+  if (!inFile_) return;
+  inFile_ = false;
+  if (style_.json || style_.shown == Shown::FileNames) return;
+  EndText();
 }
 
 void Reporter::OnGreppingFiles(TObject*, AnsiString file, const CPPStringArray& parts,
                                CPPUnsignedArray positions, bool& bcontinue) {
   CountEvent(bcontinue);
   const std::string name = file.c_str();
+  if (!inFile_ || name != name_) {
+    FinishFile();
+    StartFile(name);
+  }
+  ++textEvents_;
+  ++walk_.matches;
+  walk_.lastFile = name;
   if (style_.json) {
-    Print(JsonObject()
-              .Add("event", "OnGreppingFiles")
-              .Add("file", name)
-              .Add("parts", parts)
-              .Add("positions", positions)
-              .Text());
-    return;
+    Emit(JsonObject()
+             .Add("event", "OnGreppingFiles")
+             .Add("file", name)
+             .Add("parts", parts)
+             .Add("positions", positions)
+             .Text() +
+         '\n');
+  } else if (style_.shown != Shown::Nothing && style_.shown != Shown::FileNames) {
+    const std::string match = parts.empty() ? std::string() : parts.front();
+    const std::size_t begin = positions.empty() ? 0 : positions.front();
+    if (readable_ && begin <= text_.size()) {
+      const Span span{begin, begin + match.size()};
+      if (style_.shown == Shown::Counts) {
+        lines_.Add(span);
+      } else {
+        ShowMatch(span);
+      }
+    } else if (style_.shown != Shown::Counts) {
+      // The file went away or changed since the walk read it: show what the
+      // event itself holds.
+      Emit(Prefix() + "?:" + WholeMatchShown(match, style_.highlight) + '\n');
+    }
   }
-  const unsigned offset = positions.empty() ? 0 : positions.front();
-  const auto [line, text] = FileLine(name, offset, parts.empty() ? std::string() : parts.front());
-  Print(name + ":" + (line > 0 ? std::to_string(line) : std::string("?")) + ":" + text);
-  if (style_.progress) {
-    progress_ = "rxc: " + std::to_string(events_) + " matches, last in " + Visible(name);
-    err_ << progress_ << std::flush;
-  }
+  ShowProgress();
 }
 
 void Reporter::OnFindFiles(TObject*, AnsiString file, bool& bcontinue) {
   CountEvent(bcontinue);
+  ++walk_.files;
+  walk_.lastFile = file.c_str();
   if (style_.json) {
-    Print(JsonObject().Add("event", "OnFindFiles").Add("file", file.c_str()).Text());
-  } else {
-    Print(Visible(file.c_str()));
+    Emit(JsonObject().Add("event", "OnFindFiles").Add("file", file.c_str()).Text() + '\n');
+  } else if (style_.shown != Shown::Nothing) {
+    EmitName(file.c_str());
+  }
+  ShowProgress();
+}
+
+void Reporter::ShowProgress() {
+  // The text is made only when it will be drawn: this runs once per event.
+  if (progress_ != nullptr && progress_->Due()) {
+    progress_->Show(ProgressText(spec_, grepWalk_, walk_));
   }
 }
 
-std::pair<unsigned, std::string> Reporter::FileLine(const std::string& file, unsigned offset,
-                                                    const std::string& match) {
-  if (file != cachedFile_) {
-    std::ifstream in(file, std::ios::binary);
-    cachedText_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    cachedReadable_ = !in.bad() && in.is_open();
-    cachedFile_ = file;
-    countedTo_ = 0;
-    linesBefore_ = 0;
-  }
-  const std::string& text = cachedText_;
-  if (!cachedReadable_ || offset > text.size()) return {0, Highlight(Visible(match))};
-  const std::size_t end = std::min(text.size(), offset + match.size());
-  // Matches arrive in file order: count on from the previous one.
-  if (offset < countedTo_) countedTo_ = linesBefore_ = 0;
-  linesBefore_ += static_cast<std::size_t>(
-      std::count(text.begin() + static_cast<std::ptrdiff_t>(countedTo_),
-                 text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-  countedTo_ = offset;
-  const auto line = static_cast<unsigned>(linesBefore_ + 1);
-  const std::size_t newline = offset == 0 ? std::string::npos : text.rfind('\n', offset - 1);
-  const std::size_t lineStart = newline == std::string::npos ? 0 : newline + 1;
-  const std::size_t lineEnd = LineEnd(text, offset, end);
-  return {line, Visible(text.substr(lineStart, offset - lineStart)) +
-                    Highlight(Visible(text.substr(offset, end - offset))) +
-                    Visible(text.substr(end, lineEnd - end))};
-}
-
-void Reporter::StartProgress(const std::string& spec) {
-  if (!style_.progress) return;
-  progress_ = "rxc: searching " + Visible(spec) + " ...";
-  err_ << progress_ << std::flush;
-}
-
-void Reporter::EndProgress() {
-  if (progress_.empty()) return;
-  err_ << kEraseLine << std::flush;
-  progress_.clear();
-}
-
-void Reporter::Print(const std::string& line) {
-  // The progress line shares the terminal: take it away while a result is printed.
-  if (!progress_.empty()) err_ << kEraseLine << std::flush;
-  out_ << line << '\n' << std::flush;
-  progress_.clear();
-}
+// --- Output.
 
 void Reporter::CountEvent(bool& bcontinue) {
   ++events_;
-  if (style_.stopAfter != 0 && events_ >= style_.stopAfter) bcontinue = false;
+  if ((style_.stopAfter != 0 && events_ >= style_.stopAfter) || style_.shown == Shown::Nothing) {
+    bcontinue = false;
+    stopped_ = true;
+  }
 }
 
-std::string Reporter::Highlight(const std::string& text) const {
-  if (!style_.highlight || text.empty()) return text;
-  return kMatchColour + text + kResetColour;
+void Reporter::Emit(const std::string& bytes) {
+  // The progress line shares the terminal: take it away while a result is printed.
+  if (progress_ != nullptr) progress_->Erase();
+  out_ << bytes << std::flush;
+}
+
+void Reporter::EmitName(const std::string& name) {
+  Emit(ShownName(name) + (style_.nullAfterName ? '\0' : '\n'));
+}
+
+std::string Reporter::ShownName(const std::string& name) const {
+  // With -0 the name goes out as it is, for xargs -0 and the like.
+  return style_.nullAfterName ? name : Visible(name);
+}
+
+std::string Reporter::Prefix() const {
+  if (!style_.fileNames) return std::string();
+  return ShownName(name_) + (style_.nullAfterName ? '\0' : ':');
 }
 
 }  // namespace rxc

@@ -6,6 +6,8 @@
 
 #include <RegexComponent/RegularExpressionCustom.h>
 #include <RegexComponent/framework/FormFile.h>
+#include "tools/rxc/Lines.h"
+#include "tools/rxc/Progress.h"
 
 namespace rxc {
 
@@ -15,26 +17,38 @@ using RegexComponent::CPPUnsignedArray;
 using RegexComponent::RegularExpressionCustom;
 using RegexComponent::TObject;
 
+// What people see of grep and grepfiles (the other operations print their
+// events one per line).
+enum class Shown {
+  Lines,      // each line that holds matches, once
+  Matches,    // -o: each match
+  Formatted,  // grep --format: Format's text for each match
+  Counts,     // -c: the number of lines with matches, per text or file
+  FileNames,  // -l, findfiles: the names of the files with matches
+  Nothing,    // -q
+};
+
 // How events are printed.
 struct OutputStyle {
   bool json = false;       // one JSON object per event
-  bool highlight = false;  // colour the match (standard output is a terminal)
-  bool progress = false;   // progress line for file walks (standard error is a terminal)
-  bool format = false;     // grep events carry Format's result for the match
-  unsigned stopAfter = 0;  // the event that clears bcontinue; 0 never does
+  bool highlight = false;  // colour the matches
+  Shown shown = Shown::Lines;
+  bool fileNames = false;      // results start with the name of their file
+  bool nullAfterName = false;  // -0: a NUL follows a file name instead of ':' or a line end
+  bool binaryAsText = false;   // -a: lines of binary files are printed too
+  unsigned stopAfter = 0;      // the event that clears bcontinue; 0 never does
 };
 
-// Returns `bytes` with control characters escaped (\n, \t, \r, \xNN) so that
-// an event always fits on one line for people.
-std::string Visible(const std::string& bytes);
+// The name shown for a text read from standard input.
+inline constexpr const char* kStandardInputName = "(standard input)";
 
-// Prints the events of one component as they are raised. The component and
-// the streams must outlive the reporter.
+// Prints the events of one component as they are raised. The component, the
+// stream and the progress line must outlive the reporter.
 class Reporter {
  public:
+  // `progress` is null when no progress line is shown.
   Reporter(RegularExpressionCustom& component, OutputStyle style, std::ostream& out,
-           std::ostream& err);
-  ~Reporter();
+           Progress* progress);
   Reporter(const Reporter&) = delete;
   Reporter& operator=(const Reporter&) = delete;
 
@@ -43,12 +57,19 @@ class Reporter {
   // Returns the reporter's handlers by name, for form files that name them.
   Framework::EventHandlers Handlers();
 
-  // Returns the number of events printed so far.
+  // Returns the number of events so far.
   unsigned Events() const { return events_; }
-  // Shows a progress line for a file walk over `spec` (only on a terminal).
-  void StartProgress(const std::string& spec);
-  // Erases the progress line, if one is shown.
-  void EndProgress();
+  // True once a handler has stopped a walk (--stop-after, -q).
+  bool Stopped() const { return stopped_; }
+
+  // The subject-text operations: `text` is the StringToMatch the next
+  // operation runs over, `name` the name shown for it and `binary` whether
+  // its file looked binary. EndText prints what waits for the text's end.
+  void BeginText(const std::string& name, std::string text, bool binary);
+  void EndText();
+  // The file walks: one per file specification.
+  void BeginWalk(const std::string& spec, bool grep);
+  void EndWalk();
 
   void OnMatching(TObject* sender, const CPPStringArray& parts, unsigned lineIndex,
                   unsigned startOfLine);
@@ -62,26 +83,43 @@ class Reporter {
 
  private:
   void SubjectEvent(const char* name, const CPPStringArray& parts, unsigned lineIndex,
-                    unsigned startOfLine, const std::string* formatted);
-  // Returns the line number of `offset` in `file` (0 when the file cannot be
-  // read) and the line's text with `match` (found at `offset`) highlighted.
-  std::pair<unsigned, std::string> FileLine(const std::string& file, unsigned offset,
-                                            const std::string& match);
-  void Print(const std::string& line);
+                    unsigned startOfLine);
+  void GrepEvent(Span match, unsigned lineIndex, unsigned startOfLine);
+  void StartFile(const std::string& file);
+  void FinishFile();
+  void ShowMatch(Span match);
+  void ShowLine(std::size_t number, std::string_view line, const std::vector<Span>& marks);
+  void BinaryNotice();
+  void ShowProgress();
   void CountEvent(bool& bcontinue);
-  std::string Highlight(const std::string& text) const;
+  // Prints `bytes` as they are, taking the progress line away first.
+  void Emit(const std::string& bytes);
+  void EmitName(const std::string& name);
+  std::string Prefix() const;
+  std::string ShownName(const std::string& name) const;
 
   RegularExpressionCustom& component_;
   OutputStyle style_;
   std::ostream& out_;
-  std::ostream& err_;
+  Progress* progress_;
   unsigned events_ = 0;
-  std::string progress_;  // the progress line shown, empty when none
-  std::string cachedFile_;
-  std::string cachedText_;
-  bool cachedReadable_ = false;
-  std::size_t countedTo_ = 0;    // offset in cachedText_ up to which lines are counted
-  std::size_t linesBefore_ = 0;  // newlines before countedTo_
+  bool stopped_ = false;
+
+  // The text whose matches are being shown: the subject, or the file of the
+  // walk's current event.
+  std::string name_;
+  std::string text_;
+  bool readable_ = true;
+  bool binary_ = false;
+  bool noticed_ = false;  // "binary file ... matches" printed for this text
+  unsigned textEvents_ = 0;
+  MatchedLines lines_;
+
+  // The running walk.
+  std::string spec_;
+  bool grepWalk_ = false;
+  bool inFile_ = false;
+  WalkCount walk_;
 };
 
 }  // namespace rxc

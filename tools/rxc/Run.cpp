@@ -1,14 +1,14 @@
 #include "tools/rxc/Run.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include <RegexComponent/RegularExpression.h>
 #include <RegexComponent/RegularExpressionInterface.h>
@@ -21,7 +21,7 @@
 namespace rxc {
 namespace {
 
-using Framework::PropertyInfo;
+namespace fs = std::filesystem;
 using Framework::TMetaClass;
 using RegexComponent::RegularExpression;
 using RegexComponent::RegularExpressionInterface;
@@ -32,15 +32,18 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+std::string ReadAll(std::istream& in, const std::string& name) {
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw InputError("cannot read " + name);
+  return text;
+}
+
 std::string ReadFile(const std::string& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
-    throw InputError("cannot read " + path + ": a directory");
+  if (fs::is_directory(path, ec)) throw InputError("cannot read " + path + ": a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw InputError("cannot read " + path + ": " + std::generic_category().message(errno));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw InputError("cannot read " + path);
-  return text;
+  return ReadAll(in, path);
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
@@ -55,63 +58,42 @@ void WriteFile(const std::string& path, const std::string& text) {
 const TMetaClass* FindClass(const std::string& name) {
   for (const TMetaClass* cls :
        {&RegularExpression::ClassInfo, &RegularExpressionInterface::ClassInfo}) {
-    if (name == cls->className) return cls;
+    if (Framework::SameName(name, cls->className)) return cls;
   }
   return nullptr;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // Writes the set property `name` once through its writer, with the elements
 // named in `list`.
 void WriteSet(RegularExpressionCustom& component, const std::string& option,
               const std::string& name, const std::string& list) {
-  const std::vector<PropertyInfo>& published = RegularExpression::PublishedProperties();
-  const auto info = std::find_if(published.begin(), published.end(),
-                                 [&](const PropertyInfo& p) { return p.name == name; });
+  const Framework::PropertyInfo* info = Framework::FindProperty(RegularExpression::ClassInfo, name);
   Framework::SetBits bits;
-  for (const std::string& element : SplitList(list)) {
-    std::size_t i = 0;
-    while (i < info->elements.size() && !SameName(info->elements[i], element)) ++i;
-    if (i == info->elements.size()) {
-      std::string message = option;
-      message.append(": '").append(element).append("' is not an element of ").append(name);
-      message += "; the elements are:";
-      for (const std::string& e : info->elements) message.append(" ").append(e);
-      throw UsageError(message);
-    }
-    bits.bits = static_cast<std::uint16_t>(bits.bits | (1u << i));
+  try {
+    bits = Framework::ElementBits(*info, SplitList(list));
+  } catch (const Framework::FormError& e) {
+    std::string message = option + ": " + e.what() + "; the elements are:";
+    for (const std::string& element : info->elements) message.append(" ").append(element);
+    throw UsageError(message);
   }
   info->write(component, bits);
 }
 
-// Sets the subject text from -t, --text-file, the form, or standard input.
-void SetSubject(const CommandLine& line, RegularExpressionCustom& component, std::istream& in) {
-  if (line.text && line.textFile) throw UsageError("give -t or --text-file, not both");
-  if (line.text) {
-    component.SetStringToMatch(line.text->c_str());
-  } else if (line.textFile) {
-    component.SetStringToMatch(ReadFile(*line.textFile).c_str());
-  } else if (NeedsSubject(line.operation) &&
-             (!line.form || component.GetStringToMatch().IsEmpty())) {
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw InputError("cannot read standard input");
-    component.SetStringToMatch(text.c_str());
-  }
-}
-
 void ApplyOptions(const CommandLine& line, RegularExpressionCustom& component) {
+  using Custom = RegularExpressionCustom;
   if (line.expression) component.SetExpression(line.expression->c_str());
   if (line.syntax) WriteSet(component, "--syntax", "ExpressionOptions", *line.syntax);
+  // -F, -E, -G and -i each add their element through the writer, as a
+  // designer ticking one box would.
+  constexpr Custom::Options kGroups[] = {Custom::Literals, Custom::Literals, Custom::Extended,
+                                         Custom::Basic};
+  if (line.syntaxGroup != SyntaxGroup::None) {
+    component.SetOptions(component.GetExpressionOptions()
+                         << kGroups[static_cast<int>(line.syntaxGroup)]);
+  }
+  if (line.ignoreCase) {
+    component.SetOptions(component.GetExpressionOptions() << Custom::CaseInsensitive);
+  }
   if (line.match) WriteSet(component, "--match", "MatchOptions", *line.match);
   if (line.files) component.SetFilesToMatch(line.files->c_str());
   if (line.recursive) component.SetDirectoryRecursion(true);
@@ -124,16 +106,26 @@ void CheckReady(const CommandLine& line, const RegularExpressionCustom& componen
   if (op == Operation::Form && !line.form && !line.saveForm) {
     throw UsageError("form needs --form or --save-form");
   }
-  if (NeedsExpression(op) && component.GetExpression().IsEmpty()) {
-    throw UsageError(line.operationName + " needs an expression (-e)");
+  if (op == Operation::Form && !line.fileArguments.empty()) {
+    throw UsageError("form takes no file arguments");
   }
-  if ((op == Operation::GrepFiles || op == Operation::FindFiles) &&
-      component.GetFilesToMatch().IsEmpty()) {
-    throw UsageError(line.operationName + " needs a file specification (-f)");
+  if (NeedsExpression(op) && component.GetExpression().IsEmpty()) {
+    throw UsageError(line.operationName + " needs an expression (-e or the first argument)");
   }
   if ((op == Operation::Format || op == Operation::Merge) &&
       component.GetFormatString().IsEmpty()) {
     throw UsageError(line.operationName + " needs a format string (--format)");
+  }
+  if (!NeedsSubject(op)) return;
+  const std::size_t files = line.fileArguments.size();
+  if (files > 0 && (line.text || line.textFile)) {
+    throw UsageError("give the text by -t, --text-file or a file argument, not by several");
+  }
+  if (files > 1 && op != Operation::Grep) {
+    throw UsageError(line.operationName + " reads one text: give one file");
+  }
+  if (files > 1 && line.json) {
+    throw UsageError("--json reports on one text: give one file");
   }
 }
 
@@ -143,7 +135,7 @@ struct Outcome {
   bool found = false;
   unsigned long long count = 0;
   std::string text;
-  std::string expressionError;
+  bool inputErrors = false;  // a file argument could not be read
 };
 
 Outcome::Kind OutcomeKind(Operation op) {
@@ -160,39 +152,60 @@ Outcome::Kind OutcomeKind(Operation op) {
   }
 }
 
-// Returns the engine's message when the expression that `op` would run does
-// not compile, else the empty string.
-std::string ExpressionError(Operation op, RegularExpressionCustom& component) {
-  if (NeedsSubject(op)) {
-    return component.ParseExpression() ? component.GetExpressionError() : std::string();
-  }
-  // The file operations compile the expression in the normal syntax and honour
-  // only CaseInsensitive: a component with those options finds the same fault.
+// Why the expression that an operation would run does not compile.
+struct CompileFailure {
+  std::string message;
+  std::ptrdiff_t offset = -1;
+};
+
+// Returns why the expression that `op` would run does not compile, or
+// nothing when it compiles.
+std::optional<CompileFailure> CompileError(Operation op, RegularExpressionCustom& component) {
   RegularExpression probe(nullptr);
-  probe.SetExpression(component.GetExpression());
-  RegularExpressionCustom::OptionSet options = RegularExpressionCustom::DefaultExpressionOptions();
-  if (component.GetExpressionOptions().Contains(RegularExpressionCustom::CaseInsensitive)) {
-    options << RegularExpressionCustom::CaseInsensitive;
+  RegularExpressionCustom* compiled = &component;
+  if (WalksFiles(op)) {
+    // The file operations compile the expression with options of their own.
+    probe.SetExpression(component.GetExpression());
+    probe.SetOptions(component.FileOperationOptions());
+    probe.SetPerlSyntax(component.PerlSyntax());
+    compiled = &probe;
   }
-  probe.SetOptions(options);
-  return probe.ParseExpression() ? probe.GetExpressionError() : std::string();
+  if (!compiled->ParseExpression()) return std::nullopt;
+  return CompileFailure{compiled->GetExpressionError(), compiled->GetExpressionErrorOffset()};
 }
 
-Outcome Execute(Operation op, RegularExpressionCustom& component, Reporter& reporter) {
-  Outcome o;
-  o.kind = OutcomeKind(op);
+// The width of `text` on a terminal, counting a UTF-8 sequence as one column.
+std::size_t Columns(const std::string& text) {
+  std::size_t columns = 0;
+  for (char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return columns;
+}
+
+// Prints the engine's message, the expression and a caret under the place
+// where the engine stopped.
+void ShowCompileFailure(const std::string& expression, const CompileFailure& failure,
+                        std::ostream& err) {
+  err << "rxc: the expression does not compile: " << failure.message << '\n';
+  if (failure.offset < 0) return;
+  const std::size_t at = std::min(static_cast<std::size_t>(failure.offset), expression.size());
+  err << "  " << Visible(expression) << '\n'
+      << "  " << std::string(Columns(Visible(expression.substr(0, at))), ' ') << "^\n";
+}
+
+// Runs `op` on the component's current subject and adds its outcome to `o`.
+void ExecuteOnText(Operation op, RegularExpressionCustom& component, Outcome& o) {
   switch (op) {
     case Operation::Match:
-      o.found = component.Match();
+      o.found = component.Match() || o.found;
       break;
     case Operation::MatchAll:
-      o.found = component.MatchAll();
+      o.found = component.MatchAll() || o.found;
       break;
     case Operation::Search:
-      o.found = component.Search();
+      o.found = component.Search() || o.found;
       break;
     case Operation::Grep:
-      o.count = component.Grep();
+      o.count += component.Grep();
       break;
     case Operation::Format:
       component.Search();
@@ -201,79 +214,219 @@ Outcome Execute(Operation op, RegularExpressionCustom& component, Reporter& repo
     case Operation::Merge:
       component.Merge(o.text);
       break;
-    case Operation::GrepFiles:
-    case Operation::FindFiles: {
-      reporter.StartProgress(component.GetFilesToMatch().c_str());
-      o.count = op == Operation::GrepFiles ? component.GrepFiles() : component.FindFiles();
-      reporter.EndProgress();
-      break;
-    }
     default:
       break;
   }
-  o.found = o.kind == Outcome::Kind::Boolean ? o.found
-            : o.kind == Outcome::Kind::Count ? o.count > 0
-                                             : !o.text.empty();
-  return o;
 }
 
-void PrintSummary(const CommandLine& line, const Outcome& o, std::ostream& out) {
-  if (line.json) {
-    JsonObject summary;
-    summary.Add("operation", line.operationName);
-    switch (o.kind) {
-      case Outcome::Kind::Boolean:
-        summary.AddBool("result", o.found);
-        break;
-      case Outcome::Kind::Count:
-        summary.AddNumber("result", o.count);
-        break;
-      case Outcome::Kind::Text:
-        summary.Add("result", o.text);
-        break;
-    }
-    if (!o.expressionError.empty()) summary.Add("expressionError", o.expressionError);
-    out << summary.Text() << '\n' << std::flush;
+// Runs a subject-text operation over each text the command line names: the
+// file arguments in turn, else `subject` (the bytes SetSubject found).
+void RunOnTexts(const CommandLine& line, const std::string& subject,
+                RegularExpressionCustom& component, Reporter& reporter, std::istream& in,
+                std::ostream& err, Outcome& o) {
+  const auto runOn = [&](const std::string& name, const std::string& bytes) {
+    // StringToMatch holds text up to its first NUL, so the lines shown do too.
+    std::string subject = bytes.substr(0, bytes.find('\0'));
+    component.SetStringToMatch(subject.c_str());
+    reporter.BeginText(name, std::move(subject), LooksBinary(bytes));
+    ExecuteOnText(line.operation, component, o);
+    reporter.EndText();
+  };
+  if (line.fileArguments.empty()) {
+    runOn(line.textFile ? *line.textFile : kStandardInputName, subject);
     return;
   }
-  if (!o.expressionError.empty()) return;
+  for (const std::string& file : line.fileArguments) {
+    try {
+      runOn(file == "-" ? kStandardInputName : file,
+            file == "-" ? ReadAll(in, "standard input") : ReadFile(file));
+    } catch (const InputError& e) {
+      err << "rxc: " << e.what() << '\n';
+      o.inputErrors = true;
+    }
+    if (reporter.Stopped()) break;
+  }
+}
+
+// One run of a file operation.
+struct FileSpec {
+  std::string spec;
+  bool recursive;
+};
+
+bool HasWildcard(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return name.find_first_of("*?", slash == std::string::npos ? 0 : slash) != std::string::npos;
+}
+
+// Returns the file operation runs the command line asks for, in order;
+// reports the file arguments that name nothing to search.
+std::vector<FileSpec> FileSpecs(const CommandLine& line, const RegularExpressionCustom& component,
+                                std::ostream& err, Outcome& o) {
+  const bool recursive = component.DirectoryRecursion();
+  std::vector<FileSpec> specs;
+  if (line.files) specs.push_back({*line.files, recursive});
+  for (const std::string& name : line.fileArguments) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(name, ec);
+    if (fs::is_directory(status)) {
+      if (recursive) {
+        specs.push_back({name + (name.back() == '/' ? "*" : "/*"), true});
+        continue;
+      }
+      err << "rxc: " << name << " is a directory; -r searches below it\n";
+      o.inputErrors = true;
+    } else if (fs::exists(status)) {
+      specs.push_back({name, false});  // a file named on its own is searched alone
+    } else if (HasWildcard(name)) {
+      specs.push_back({name, recursive});
+    } else {
+      err << "rxc: cannot read " << name << ": " << ec.message() << '\n';
+      o.inputErrors = true;
+    }
+  }
+  if (specs.empty() && !o.inputErrors && line.fileArguments.empty()) {
+    if (!component.GetFilesToMatch().IsEmpty()) {
+      specs.push_back({component.GetFilesToMatch().c_str(), recursive});
+    } else if (recursive) {
+      specs.push_back({"*", true});  // grep -r without names searches here
+    }
+  }
+  if (specs.empty() && !o.inputErrors) {
+    throw UsageError(line.operationName + " needs a file specification (-f or file arguments)");
+  }
+  return specs;
+}
+
+void RunOnFiles(const CommandLine& line, RegularExpressionCustom& component, Reporter& reporter,
+                std::ostream& err, Outcome& o) {
+  for (const FileSpec& run : FileSpecs(line, component, err, o)) {
+    component.SetFilesToMatch(run.spec.c_str());
+    component.SetDirectoryRecursion(run.recursive);
+    const bool grep = line.operation == Operation::GrepFiles;
+    reporter.BeginWalk(run.spec, grep);
+    o.count += grep ? component.GrepFiles() : component.FindFiles();
+    reporter.EndWalk();
+    if (reporter.Stopped()) break;
+  }
+}
+
+void PrintJsonSummary(const CommandLine& line, const Outcome& o,
+                      const std::optional<CompileFailure>& failure, std::ostream& out) {
+  JsonObject summary;
+  summary.Add("operation", line.operationName);
   switch (o.kind) {
     case Outcome::Kind::Boolean:
-      out << line.operationName << ": " << (o.found ? "match" : "no match") << '\n';
+      summary.AddBool("result", o.found);
       break;
-    case Outcome::Kind::Count: {
-      const char* unit = line.operation == Operation::FindFiles ? " file" : " match";
-      const char* plural = line.operation == Operation::FindFiles ? "s" : "es";
-      out << line.operationName << ": " << o.count << unit << (o.count == 1 ? "" : plural) << '\n';
+    case Outcome::Kind::Count:
+      summary.AddNumber("result", o.count);
       break;
-    }
     case Outcome::Kind::Text:
-      out << o.text;
-      if (!o.text.empty() && o.text.back() != '\n') out << '\n';
+      summary.Add("result", o.text);
       break;
   }
-  out << std::flush;
+  if (failure) {
+    summary.Add("expressionError", failure->message);
+    if (failure->offset >= 0) {
+      summary.Raw("expressionErrorOffset", std::to_string(failure->offset));
+    }
+  }
+  out << summary.Text() << '\n' << std::flush;
+}
+
+// The summary line for people, which goes to standard error.
+std::string SummaryLine(const CommandLine& line, const Outcome& o) {
+  if (o.kind == Outcome::Kind::Boolean) {
+    return line.operationName + ": " + (o.found ? "match" : "no match");
+  }
+  const bool files = line.operation == Operation::FindFiles;
+  const char* unit =
+      files ? (o.count == 1 ? "file" : "files") : (o.count == 1 ? "match" : "matches");
+  return line.operationName + ": " + std::to_string(o.count) + " " + unit;
+}
+
+OutputStyle StyleFor(const CommandLine& line, const Terminal& terminal) {
+  OutputStyle style;
+  style.json = line.json;
+  style.highlight =
+      !line.json && (line.color == ColorWhen::Always ||
+                     (line.color == ColorWhen::Auto && terminal.out && !terminal.noColor));
+  if (line.quiet) {
+    style.shown = Shown::Nothing;
+  } else if (line.filesWithMatches || line.operation == Operation::FindFiles) {
+    style.shown = Shown::FileNames;
+  } else if (line.count) {
+    style.shown = Shown::Counts;
+  } else if (line.operation == Operation::Grep && line.format) {
+    style.shown = Shown::Formatted;
+  } else if (line.onlyMatching) {
+    style.shown = Shown::Matches;
+  }
+  const bool namesByDefault = line.operation == Operation::GrepFiles ||
+                              (line.operation == Operation::Grep && line.fileArguments.size() > 1);
+  style.fileNames = line.withFileName.value_or(namesByDefault);
+  style.nullAfterName = line.nullAfterName;
+  style.binaryAsText = line.binaryAsText;
+  style.stopAfter = line.stopAfter;
+  return style;
+}
+
+// Returns the form that --form names, parsed, and its class; the class of a
+// new RegularExpression when there is no form.
+std::pair<Framework::FormObject, const TMetaClass*> ReadFormFile(const CommandLine& line) {
+  if (!line.form) return {Framework::FormObject(), &RegularExpression::ClassInfo};
+  Framework::FormObject form;
+  try {
+    form = Framework::ParseForm(ReadFile(*line.form));
+  } catch (const Framework::FormError& e) {
+    throw InputError(*line.form + ": " + e.what());
+  }
+  const TMetaClass* cls = FindClass(form.className);
+  if (cls == nullptr) {
+    throw InputError(*line.form + ": the form holds a " + form.className +
+                     "; rxc drives a RegularExpression or a RegularExpressionInterface");
+  }
+  return {std::move(form), cls};
+}
+
+// Sets the subject when no file argument gives one: -t, --text-file, the
+// form's text, or standard input. Returns the bytes read for it, which may go
+// on past the first NUL that ends StringToMatch.
+std::string SetSubject(const CommandLine& line, RegularExpressionCustom& component,
+                       std::istream& in) {
+  if (line.text && line.textFile) throw UsageError("give -t or --text-file, not both");
+  std::string bytes;
+  if (line.text) {
+    bytes = *line.text;
+  } else if (line.textFile) {
+    bytes = ReadFile(*line.textFile);
+  } else if (NeedsSubject(line.operation) && line.fileArguments.empty() &&
+             (!line.form || component.GetStringToMatch().IsEmpty())) {
+    bytes = ReadAll(in, "standard input");
+  } else {
+    return component.GetStringToMatch().c_str();
+  }
+  component.SetStringToMatch(bytes.c_str());
+  return bytes;
+}
+
+int Status(const CommandLine& line, const Outcome& o) {
+  if (o.inputErrors && !(line.quiet && o.found)) return 2;
+  return o.found ? 0 : 1;
 }
 
 int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
-                 const OutputStyle& style) {
-  Framework::FormObject form;
-  const TMetaClass* cls = &RegularExpression::ClassInfo;
-  if (line.form) {
-    try {
-      form = Framework::ParseForm(ReadFile(*line.form));
-    } catch (const Framework::FormError& e) {
-      throw InputError(*line.form + ": " + e.what());
-    }
-    cls = FindClass(form.className);
-    if (cls == nullptr) {
-      throw InputError(*line.form + ": the form holds a " + form.className +
-                       "; rxc drives a RegularExpression or a RegularExpressionInterface");
-    }
+                 const Terminal& terminal) {
+  const OutputStyle style = StyleFor(line, terminal);
+  std::optional<Progress> progress;
+  if (terminal.err && !line.json && !line.quiet && WalksFiles(line.operation)) {
+    progress.emplace(err, terminal.columns);
   }
+  const auto [form, cls] = ReadFormFile(line);
   const std::unique_ptr<Framework::TComponent> holder(cls->create(nullptr));
   auto& component = static_cast<RegularExpressionCustom&>(*holder);
-  Reporter reporter(component, style, out, err);
+  Reporter reporter(component, style, out, progress ? &*progress : nullptr);
   if (line.form) {
     try {
       Framework::LoadForm(form, component, *cls, reporter.Handlers());
@@ -283,60 +436,92 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
   }
   ApplyOptions(line, component);
   CheckReady(line, component);
-  SetSubject(line, component, in);
+  const std::string subject = SetSubject(line, component, in);
   if (line.saveForm) {
     WriteFile(*line.saveForm, Framework::WriteForm(component, *cls, reporter.Handlers()));
   }
   if (line.operation == Operation::Form) return 0;
+  reporter.Attach();
 
   Outcome outcome;
-  outcome.expressionError = ExpressionError(line.operation, component);
-  if (!outcome.expressionError.empty()) {
+  outcome.kind = OutcomeKind(line.operation);
+  const std::optional<CompileFailure> failure = CompileError(line.operation, component);
+  if (failure) {
     // The operation would fail at once; say why instead.
-    outcome.kind = OutcomeKind(line.operation);
-    PrintSummary(line, outcome, out);
-    err << "rxc: the expression does not compile: " << outcome.expressionError << '\n';
+    if (line.json) PrintJsonSummary(line, outcome, failure, out);
+    ShowCompileFailure(component.GetExpression().c_str(), *failure, err);
     return 2;
   }
-  reporter.Attach();
   try {
-    outcome = Execute(line.operation, component, reporter);
+    if (WalksFiles(line.operation)) {
+      RunOnFiles(line, component, reporter, err, outcome);
+    } else {
+      RunOnTexts(line, subject, component, reporter, in, err, outcome);
+    }
+  } catch (const InputError&) {
+    throw;
   } catch (const std::exception& e) {
-    reporter.EndProgress();
+    if (progress) progress->Erase();
     err << "rxc: " << line.operationName << " failed: " << e.what() << '\n';
     return 2;
   }
-  PrintSummary(line, outcome, out);
-  return outcome.found ? 0 : 1;
+  if (progress) progress->Erase();
+  outcome.found = outcome.kind == Outcome::Kind::Boolean ? outcome.found
+                  : outcome.kind == Outcome::Kind::Count ? outcome.count > 0
+                                                         : !outcome.text.empty();
+  if (line.json) {
+    PrintJsonSummary(line, outcome, std::nullopt, out);
+  } else if (!line.quiet) {
+    if (outcome.kind == Outcome::Kind::Text) {
+      // The text is the result: it goes to standard output.
+      out << outcome.text;
+      if (!outcome.text.empty() && outcome.text.back() != '\n') out << '\n';
+      out << std::flush;
+    } else if (line.stats || terminal.err) {
+      err << SummaryLine(line, outcome) << '\n' << std::flush;
+    }
+  }
+  return Status(line, outcome);
+}
+
+// Runs the operation the command line names. One case per operation.
+int Dispatch(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
+             const Terminal& terminal) {
+  switch (line.operation) {
+    case Operation::Palette:
+      return ListPalette(line.json, out, err);
+    case Operation::Resources:
+      return ListResources(line, out, err);
+    case Operation::Designer:
+      return RunDesigner(line, out, err);
+    case Operation::Match:
+    case Operation::MatchAll:
+    case Operation::Search:
+    case Operation::Grep:
+    case Operation::Format:
+    case Operation::Merge:
+    case Operation::GrepFiles:
+    case Operation::FindFiles:
+    case Operation::Form:
+      return RunComponent(line, in, out, err, terminal);
+  }
+  return 2;
 }
 
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-        std::ostream& err, bool outIsTerminal, bool errIsTerminal) {
+        std::ostream& err, const Terminal& terminal) {
   CommandLine line;
   try {
     line = ParseCommandLine(args);
-    if (line.help) {
-      out << UsageText();
+    if (line.immediateOutput) {
+      out << *line.immediateOutput << std::flush;
       return 0;
     }
-    if (line.operation == Operation::Palette) return ListPalette(line.json, out, err);
-    if (line.operation == Operation::Resources) return ListResources(line, out, err);
-    if (line.operation == Operation::Designer) return RunDesigner(line, out, err);
-    OutputStyle style;
-    style.json = line.json;
-    style.highlight = outIsTerminal && !line.json;
-    style.progress = errIsTerminal && !line.json && line.operation == Operation::GrepFiles;
-    style.format = line.operation == Operation::Grep && line.format.has_value();
-    style.stopAfter = line.stopAfter;
-    return RunComponent(line, in, out, err, style);
+    return Dispatch(line, in, out, err, terminal);
   } catch (const UsageError& e) {
-    err << "rxc: " << e.what() << '\n' << UsageText();
-  } catch (const InputError& e) {
-    err << "rxc: " << e.what() << '\n';
-  } catch (const Framework::FormError& e) {
-    err << "rxc: " << e.what() << '\n';
+    err << "rxc: " << UsageLine(e.what(), OperationNameIn(args)) << '\n';
   } catch (const std::exception& e) {
     err << "rxc: " << e.what() << '\n';
   }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <locale>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/regex.hpp>
@@ -36,12 +38,16 @@ using GreppingFilesEvent =
     Framework::Closure<void(TObject* Sender, AnsiString file, const CPPStringArray& Parts,
                             CPPUnsignedArray Positions, bool& bcontinue)>;
 using FindFilesEvent = Framework::Closure<void(TObject* Sender, AnsiString file, bool& bcontinue)>;
+// Names a file or directory that a file operation skipped, and says why.
+using FileErrorEvent = Framework::Closure<void(TObject* Sender, AnsiString file, AnsiString error)>;
 using GrepPredicate = Framework::Closure<bool(const MatchResults& match)>;
 // Raised by Merge for each match it rewrites; `replacement` arrives holding
 // FormatString expanded for the match (empty without a format string).
 using ReplacingEvent =
     Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts, unsigned LineIndex,
                             unsigned StartOfLine, std::string& replacement, bool& bcontinue)>;
+
+struct FileText;
 
 // Serialises the file operations of every component in the process. Created
 // when the package is loaded (or by the first component that finds it null),
@@ -143,6 +149,11 @@ class RegularExpressionCustom : public TComponent {
   GreppingEvent OnGrepping;
   GreppingFilesEvent OnGreppingFiles;
   FindFilesEvent OnFindFiles;
+  // An addition to the classic surface, unassigned by default: raised by
+  // GrepFiles and FindFiles, like their other events, for each file or
+  // directory they meant to search and had to skip (unreadable, vanished,
+  // over the size limit, a match beyond the reach of 32-bit Positions, ...).
+  FileErrorEvent OnFileError;
 
   // --- Compilation.
   // Compiles the expression if it changed since the last attempt. Returns
@@ -152,6 +163,10 @@ class RegularExpressionCustom : public TComponent {
   // Returns the engine's message for a failed compilation, or the empty
   // string (also before the first compilation). Never compiles.
   std::string GetExpressionError() const;
+  // Returns the byte offset in Expression, as the caller wrote it, at which
+  // the last compilation failed, or -1 when there is no failed compilation of
+  // the current expression (also before the first one). Never compiles.
+  std::ptrdiff_t GetExpressionErrorOffset() const;
   // Stores the locale used by the next compilation; no recompilation now.
   void SetExpressionLocale(const std::locale& locale);
   // Returns the number of marked sub-expressions plus one for the whole
@@ -205,10 +220,36 @@ class RegularExpressionCustom : public TComponent {
   // while it walks. Both return 0 without an event or the lock when
   // Expression or FilesToMatch is empty or the expression does not compile.
   // With PerlSyntax they compile in the engine's Perl syntax instead.
+  //
+  // Returns the options the file operations compile Expression with: the
+  // engine's normal syntax, plus CaseInsensitive when ExpressionOptions holds
+  // it. A component given these options and this one's PerlSyntax compiles
+  // exactly what they compile (a front end asking where it fails, say).
+  OptionSet FileOperationOptions() const;
   // Returns the number of matches in all files; raises OnGreppingFiles per match.
   unsigned GrepFiles();
   // Returns the number of files holding a match; raises OnFindFiles per file.
   unsigned FindFiles();
+  //
+  // The walk reads every regular file it names to its end, whatever size the
+  // file reports, and skips, reporting each through OnFileError: files and
+  // directories that cannot be opened, listed or read, dangling links,
+  // directories replaced by links during the walk (links to directories are
+  // never followed below FilesToMatch's own directory part), files larger
+  // than 16 GiB or for which no memory can be had, and, in GrepFiles, a file
+  // with a match that starts beyond byte 4,294,967,294, the last position
+  // Positions can carry (0xFFFFFFFF means a group took no part); the matches
+  // before it are reported. Depth and name length are not limited.
+
+  // Additions to the classic surface:
+  // The number of files and directories that the last GrepFiles or FindFiles
+  // call skipped and reported through OnFileError (0 after a call that did
+  // not walk). Kept whether or not OnFileError is assigned.
+  unsigned SkippedFiles() const { return FSkippedFiles; }
+  // The bytes of the file being walked, for a handler of OnGreppingFiles or
+  // OnFindFiles during its call (the match positions index into them);
+  // empty at any other time. The view is invalid once the handler returns.
+  std::string_view CurrentFileText() const;
 
   // The component whose file operation is walking, or null. The callbacks
   // below reach their component through it.
@@ -302,12 +343,17 @@ class RegularExpressionCustom : public TComponent {
   // Error code of the last compilation, 0 for success. Kept beside the
   // engine object because Boost keeps no failure flag for no_except compiles.
   unsigned FCompileStatus = 0;
+  // Where in FExpression the last compilation failed; -1 after a success.
+  std::ptrdiff_t FCompileErrorOffset = -1;
   std::unique_ptr<StoredMatch> FMatchResults;
   // The grep's current match: set only while GrepCallbackPredicate runs.
   const MatchResults* FCurrentMatch = nullptr;
   // The running grep's line bookkeeping; null outside Grep.
   GrepWalk* FGrepWalk = nullptr;
   GrepPredicate FGrepPredicate;
+  // The file being walked, while an event of a file operation runs.
+  const FileText* FCurrentFile = nullptr;
+  unsigned FSkippedFiles = 0;
   // Highest sub-expression index the last file operation's expression has;
   // OnGreppingFiles reports groups 0 up to it.
   int FFileExpressionResult = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <boost/regex.hpp>
@@ -37,5 +38,11 @@ boost::regex_constants::match_flag_type TranslatePerlMatchFlags(unsigned matchWo
 EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxWord,
                                  bool perlSyntax);
 boost::regex_constants::match_flag_type TranslateMatchFlags(unsigned matchWord, bool perlSyntax);
+
+// Returns the offset in `expression` of the character that TranslateSyntax
+// wrote at `engineOffset` of its text for `syntaxWord` and `perlSyntax`; an
+// offset at or past the end of that text gives the length of `expression`.
+std::size_t CallerOffset(const std::string& expression, unsigned syntaxWord, bool perlSyntax,
+                         std::size_t engineOffset);
 
 }  // namespace RegexComponent

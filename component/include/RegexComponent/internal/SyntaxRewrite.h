@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include <boost/regex.hpp>
 
@@ -30,8 +32,12 @@ boost::regex_constants::syntax_option_type BoostTargetSyntax();
 // Returns `expression` rewritten so that Boost, compiling it with
 // BoostTargetSyntax(), gives every character the meaning `rules` assign.
 // Text that `rules` make invalid (an unclosed bracket or group, a bad
-// repeat) is kept invalid so that Boost reports it. Throws nothing except
-// std::bad_alloc.
-std::string RewriteForBoost(const std::string& expression, const SyntaxRules& rules);
+// repeat) is kept invalid so that Boost reports it. When `origins` is not
+// null it receives one entry per character of the result: the offset in
+// `expression` of the character it was written for, so that a position Boost
+// reports in the result can be shown in the text the caller wrote. Throws
+// nothing except std::bad_alloc.
+std::string RewriteForBoost(const std::string& expression, const SyntaxRules& rules,
+                            std::vector<std::size_t>* origins = nullptr);
 
 }  // namespace RegexComponent

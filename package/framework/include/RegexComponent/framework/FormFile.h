@@ -95,6 +95,19 @@ struct FormObject {
   std::vector<Property> properties;
 };
 
+// Returns true when `a` and `b` name the same thing: names in forms (classes,
+// properties, set elements, handlers) compare without regard to ASCII case.
+bool SameName(std::string_view a, std::string_view b);
+
+// Returns the published property of `cls` named `name` (see SameName), or
+// null when it has none.
+const PropertyInfo* FindProperty(const TMetaClass& cls, std::string_view name);
+
+// Returns the set value holding the elements of the set property `info` that
+// `names` name (see SameName). Throws FormError (for `line`, 0 for none) when
+// a name is not an element of the property.
+SetBits ElementBits(const PropertyInfo& info, const std::vector<std::string>& names, int line = 0);
+
 // The longest line a reader accepts, in bytes; writers stay well below it.
 inline constexpr std::size_t kMaxFormLineLength = 1024;
 

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/rxc/CommandLine.h"
+#include "tools/rxc/Lines.h"
+#include "tools/rxc/Progress.h"
+
+// The parts of rxc that decide what people see, without a process around them.
+
+namespace rxc {
+namespace {
+
+// --- Lines with matches, each once.
+
+struct LinesCase {
+  const char* name;
+  std::string text;
+  std::vector<Span> matches;
+  std::vector<std::string> lines;  // "number:text", marks in brackets
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
+class MatchedLinesTest : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(MatchedLinesTest, HandsOverEachLineOnce) {
+  std::vector<std::string> shown;
+  MatchedLines lines(
+      [&shown](std::size_t number, std::string_view line, const std::vector<Span>& marks) {
+        std::string text(line);
+        for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
+          text.insert(mark->end, "]");
+          text.insert(mark->begin, "[");
+        }
+        shown.push_back(std::to_string(number) + ":" + text);
+      });
+  lines.Start(GetParam().text);
+  for (const Span& m : GetParam().matches) lines.Add(m);
+  lines.Finish();
+  EXPECT_EQ(shown, GetParam().lines);
+  EXPECT_EQ(lines.Lines(), GetParam().lines.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rxc, MatchedLinesTest,
+    ::testing::Values(LinesCase{"TwoMatchesOnOneLine", "abcb\nx", {{1, 2}, {3, 4}}, {"1:a[b]c[b]"}},
+                      LinesCase{"LinesApart", "ab\nx\nab", {{1, 2}, {6, 7}}, {"1:a[b]", "3:a[b]"}},
+                      LinesCase{"MatchSpanningLines", "ab\ncd\ne", {{1, 4}}, {"1:a[b]", "2:[c]d"}},
+                      LinesCase{"NextMatchOnTheLastSpannedLine",
+                                "ab\ncd\ne",
+                                {{1, 4}, {4, 5}},
+                                {"1:a[b]", "2:[c][d]"}},
+                      LinesCase{"MatchEndingWithTheLineFeed", "ab\ncd", {{1, 3}}, {"1:a[b]"}},
+                      LinesCase{"MatchOfTheLineFeedAlone", "ab\ncd", {{2, 3}}, {"1:ab"}},
+                      LinesCase{"CarriageReturnBeforeLineFeedLeftOut",
+                                "a\r\nb\r\n",
+                                {{0, 2}, {3, 4}},
+                                {"1:[a]", "2:[b]"}},
+                      LinesCase{"CarriageReturnElsewhereKept", "a\rb", {{2, 3}}, {"1:a\r[b]"}},
+                      LinesCase{"EmptyMatchShowsItsLine", "ab\ncd", {{3, 3}}, {"2:cd"}},
+                      LinesCase{"EmptyMatchAfterTheLastLineEndIsOnNoLine", "ab\n", {{3, 3}}, {}},
+                      LinesCase{"LastLineWithoutLineEnd", "ab\ncd", {{4, 5}}, {"2:c[d]"}}));
+
+TEST(MatchedLinesTest, LineNumbersRunOnAndRestartWithEachText) {
+  MatchedLines lines(nullptr);
+  lines.Start("a\nb\nc\n");
+  EXPECT_EQ(lines.LineNumberAt(0), 1u);
+  EXPECT_EQ(lines.LineNumberAt(2), 2u);
+  EXPECT_EQ(lines.LineNumberAt(5), 3u);
+  lines.Start("x\ny");
+  EXPECT_EQ(lines.LineNumberAt(2), 2u);
+}
+
+TEST(ShownLineTest, EscapesControlsKeepsTabsAndMarks) {
+  EXPECT_EQ(ShownLine("a\tb\x1b[2Jc\x7f", {}, false), "a\tb\\x1b[2Jc\\x7f");
+  EXPECT_EQ(ShownLine("abc", {{1, 2}}, true), "a\x1b[1;31mb\x1b[0mc");
+  EXPECT_EQ(ShownLine("abc", {{1, 2}}, false), "abc");
+  EXPECT_EQ(ShownLine(std::string_view("a\0b", 3), {{1, 2}}, true), "a\x1b[1;31m\\x00\x1b[0mb")
+      << "a marked control character stays escaped";
+}
+
+TEST(LooksBinaryTest, NulInTheFirst32KiB) {
+  constexpr std::size_t kKiB = 1024;
+  std::string text(40 * kKiB, 'a');
+  EXPECT_FALSE(LooksBinary(text));
+  text[32 * kKiB] = '\0';
+  EXPECT_FALSE(LooksBinary(text)) << "grep looks no further";
+  text[32 * kKiB - 1] = '\0';
+  EXPECT_TRUE(LooksBinary(text));
+}
+
+// --- The progress line.
+
+TEST(ProgressTextTest, CountsInTheRightNumber) {
+  WalkCount count;
+  EXPECT_EQ(ProgressText("*.log", true, count), "rxc: searching *.log ...");
+  count = {1, 1, "logs/a.log"};
+  EXPECT_EQ(ProgressText("*.log", true, count),
+            "rxc: searching *.log: 1 match in 1 file so far, last in logs");
+  count = {3, 2, "a.log"};
+  EXPECT_EQ(ProgressText("*.log", true, count),
+            "rxc: searching *.log: 3 matches in 2 files so far, last in .");
+  count = {0, 1, "/var/log/x"};
+  EXPECT_EQ(ProgressText("/var/log/*", false, count),
+            "rxc: searching /var/log/*: 1 file found so far, last in /var/log");
+}
+
+// --- The command line.
+
+TEST(CommandLineTest, ExpressionIsTheFirstArgumentUnlessGivenOtherwise) {
+  CommandLine line = ParseCommandLine({"grep", "ERROR", "a.log", "b.log"});
+  EXPECT_EQ(line.expression, "ERROR");
+  EXPECT_EQ(line.fileArguments, (std::vector<std::string>{"a.log", "b.log"}));
+  line = ParseCommandLine({"grep", "-e", "ERROR", "a.log"});
+  EXPECT_EQ(line.fileArguments, (std::vector<std::string>{"a.log"}));
+  line = ParseCommandLine({"grep", "--form", "f.txt", "a.log"});
+  EXPECT_FALSE(line.expression) << "the form gives the expression";
+  EXPECT_EQ(line.fileArguments, (std::vector<std::string>{"a.log"}));
+  line = ParseCommandLine({"grep", "--", "-x", "a.log"});
+  EXPECT_EQ(line.expression, "-x");
+}
+
+TEST(CommandLineTest, ColorTakesItsValueAfterTheEqualsSignOnly) {
+  CommandLine line = ParseCommandLine({"grep", "--color", "never"});
+  EXPECT_EQ(line.color, ColorWhen::Auto);
+  EXPECT_EQ(line.expression, "never");
+  EXPECT_EQ(ParseCommandLine({"grep", "--color=always", "x"}).color, ColorWhen::Always);
+  EXPECT_EQ(ParseCommandLine({"grep", "--colour=never", "x"}).color, ColorWhen::Never);
+}
+
+TEST(CommandLineTest, EveryEarlierOptionStillParses) {
+  const CommandLine line = ParseCommandLine({"grepfiles", "-e",      "x",
+                                             "-t",        "",        "--text-file",
+                                             "t",         "-f",      "*.log",
+                                             "-r",        "--copy",  "--syntax",
+                                             "",          "--match", "MatchDefault",
+                                             "--form",    "f",       "--save-form",
+                                             "g",         "--json",  "--stop-after",
+                                             "3"});
+  EXPECT_EQ(line.operation, Operation::GrepFiles);
+  EXPECT_EQ(line.text, "") << "given empty is not the same as not given";
+  EXPECT_EQ(line.syntax, "");
+  EXPECT_FALSE(line.format);
+  EXPECT_TRUE(line.recursive && line.copy && line.json);
+  EXPECT_EQ(line.stopAfter, 3u);
+  EXPECT_EQ(ParseCommandLine({"resources", "--export", "d"}).exportDir, "d");
+}
+
+TEST(CommandLineTest, HelpAndVersionAnswerAtOnce) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"grep", "--help"}, {"--version"}}) {
+    EXPECT_TRUE(ParseCommandLine(args).immediateOutput.has_value()) << args.back();
+  }
+  EXPECT_THROW(ParseCommandLine({"grep", "-h", "x", "-H"}), UsageError) << "-H excludes -h";
+}
+
+TEST(CommandLineTest, CompletionWordsComeFromTheCommandLineItself) {
+  const std::vector<std::string> operations = CompletionWords("operations");
+  EXPECT_EQ(operations.front(), "match");
+  EXPECT_NE(std::find(operations.begin(), operations.end(), "grepfiles"), operations.end());
+  const std::vector<std::string> grep = CompletionWords("grep");
+  EXPECT_NE(std::find(grep.begin(), grep.end(), "--color="), grep.end());
+  EXPECT_NE(std::find(grep.begin(), grep.end(), "-0"), grep.end());
+  const std::vector<std::string> palette = CompletionWords("palette");
+  EXPECT_EQ(std::find(palette.begin(), palette.end(), "-e"), palette.end());
+  EXPECT_EQ(CompletionWords("elements:--syntax").back(), "Normal");
+  EXPECT_EQ(CompletionWords("match").front(), "--help") << "match is an operation";
+}
+
+}  // namespace
+}  // namespace rxc

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// How rxc shows the lines of a text that hold matches, as grep does: each
+// line once, with every match on it marked.
+
+namespace rxc {
+
+// One stretch of a text, [begin, end) in bytes.
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Returns `bytes` with control characters escaped (\n, \t, \r, \xNN) so that
+// an event always fits on one line for people.
+std::string Visible(std::string_view bytes);
+
+// Returns one line of text for a terminal or a pipe: tabs as they are, other
+// control characters escaped as \xNN (so that a line can never move the
+// cursor or change colours), and the stretches `marks` (relative to `line`,
+// in order, not overlapping) between colour codes when `highlight` is set.
+std::string ShownLine(std::string_view line, const std::vector<Span>& marks, bool highlight);
+
+// True when `bytes` look binary as grep decides it: a NUL byte in the first
+// 32 KiB.
+bool LooksBinary(std::string_view bytes);
+
+// Collects the matches found in one text, in text order, and hands each line
+// that holds (part of) a match to a sink exactly once, with the matches on
+// it. A match that spans lines gives each line it touches. A line is handed
+// over without its line end; a CR right before the LF is left out too.
+class MatchedLines {
+ public:
+  // Receives the 1-based number of a line, its text and its marks (relative
+  // to the line). The text is valid only during the call.
+  using Sink = std::function<void(std::size_t number, std::string_view line,
+                                  const std::vector<Span>& marks)>;
+
+  // An empty sink only counts the lines.
+  explicit MatchedLines(Sink sink) : sink_(std::move(sink)) {}
+
+  // Starts a new text; the text must stay alive and unchanged until Finish.
+  void Start(std::string_view text);
+  // Adds the next match of the text.
+  void Add(Span match);
+  // Hands over the lines still held back. Call before the text goes away.
+  void Finish();
+  // Returns the number of lines handed over since Start.
+  std::size_t Lines() const { return lines_; }
+  // Returns the 1-based number of the line holding `offset`; offsets must
+  // not go backwards between calls (the count runs on from the last one).
+  std::size_t LineNumberAt(std::size_t offset);
+
+ private:
+  std::size_t LineEnd(std::size_t offset) const;
+
+  Sink sink_;
+  std::string_view text_;
+  bool pending_ = false;
+  std::size_t blockBegin_ = 0;  // start of the first line held back
+  std::size_t blockEnd_ = 0;    // end (the LF or the text's end) of the last one
+  std::size_t blockNumber_ = 0;
+  std::vector<Span> marks_;
+  std::size_t lines_ = 0;
+  std::size_t countedTo_ = 0;
+  std::size_t newlinesBefore_ = 0;
+};
+
+}  // namespace rxc
