@@ -514,6 +514,8 @@ TEST_F(DesignerTest, ExpressionThatDoesNotCompileIsReportedInTheAnswer) {
   EXPECT_EQ(r.json["expression"]["compiled"], false);
   EXPECT_EQ(r.json["expression"]["error"], component.GetExpressionError());
   EXPECT_FALSE(component.GetExpressionError().empty());
+  EXPECT_EQ(r.json["expression"]["offset"], component.GetExpressionErrorOffset());
+  EXPECT_GE(component.GetExpressionErrorOffset(), 0);
   EXPECT_EQ(r.json["search"], Json::parse(R"({"found":false,"events":[]})"));
   EXPECT_EQ(r.json["grep"]["count"], 0);
   EXPECT_EQ(r.json["merge"]["text"], "");
