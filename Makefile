@@ -52,11 +52,11 @@ test-sanitize: deps
 # The tests that run threads, under ThreadSanitizer: the concurrency soak, the
 # file-operation lock tests, the hostile-tree and throwing-handler tests
 # (which check the lock from a second thread), the file walk's tests (some
-# walk on a thread of their own) and the designer's server (a pool of
-# threads, a lock per component). TSAN_TESTS is a ctest -R filter; the
-# browser test is left to the other runs. The suppressions cover Boost's own
-# block cache only (see the file).
-TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|FileWalk|FileOperations|Designer
+# walk on a thread of their own), the nested file walks (which re-enter the
+# lock) and the designer's server (a pool of threads, a lock per component).
+# TSAN_TESTS is a ctest -R filter; the browser test is left to the other runs.
+# The suppressions cover Boost's own block cache only (see the file).
+TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|FileWalk|FileOperations|NestedWalk|Designer
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGEXCOMPONENT_SANITIZE=thread $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests designer_tests
@@ -68,7 +68,7 @@ test-thread: deps
 # seed corpus in fuzz/corpus/<target>; new inputs collect in the build folder,
 # crashes in $(FUZZ_BUILD)/crashes. Fails on the first crash found.
 FUZZ_SECONDS ?= 60
-FUZZERS      ?= options_fuzzer matching_fuzzer formfile_fuzzer
+FUZZERS      ?= options_fuzzer matching_fuzzer formfile_fuzzer prefilter_fuzzer
 FUZZ_ARGS    ?= -timeout=20 -rss_limit_mb=4096 -print_final_stats=1
 fuzz: deps
 	$(call ensure_debs,clang libclang-rt-14-dev)
@@ -95,16 +95,14 @@ clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) build-bench
 
 # Release build of the benchmarks; prints Google Benchmark's table and then
-# the component-to-raw-engine ratios of the same run. BENCH_LARGE=1 adds the
-# grep-with-handler run on 10 MB (about five minutes: every event copies the
-# rest of the text); BENCH_ARGS passes Google Benchmark flags, e.g.
-# BENCH_ARGS=--benchmark_filter=Grep.
-BENCH_LARGE ?= 0
+# the ratio tables of the same run (docs/performance.md). The file rows
+# compare with GNU grep and ripgrep, installed here when missing. BENCH_ARGS
+# passes Google Benchmark flags, e.g. BENCH_ARGS=--benchmark_filter=Grep.
 bench: deps
-	$(call ensure_debs,libbenchmark-dev)
+	$(call ensure_debs,libbenchmark-dev ripgrep)
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DREGEXCOMPONENT_BUILD_TESTS=OFF -DREGEXCOMPONENT_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target regexcomponent_bench
-	REGEXCOMPONENT_BENCH_LARGE=$(BENCH_LARGE) ./build-bench/bench/regexcomponent_bench $(BENCH_ARGS)
+	./build-bench/bench/regexcomponent_bench $(BENCH_ARGS)
 
 # Builds rxc and runs a short tour of every operation on the bundled sample.
 demo: deps

@@ -1,9 +1,10 @@
-// Grep over generated text: without a handler against raw regex_grep, and
-// with a handler, per match, with the share of the suffix copy measured alone.
+// Grep over generated text: without a handler against raw regex_grep; with a
+// handler that reads only the match, from 1 KB to 100 MB, against raw
+// regex_grep with a predicate that reads the match; and Search for a rare
+// literal near the end of 100 MB against raw regex_search.
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace bench {
 namespace {
 
+using RegexComponent::CPPStringArray;
 using RegexComponent::GreppingEvent;
 using RegexComponent::MatchResults;
 using RegexComponent::RegularExpressionCustom;
@@ -27,76 +29,92 @@ void SetMatchCounters(benchmark::State& state, unsigned matches) {
       matches, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A handler that reads the match and its line, as most handlers do, and
+// never the text before or after it.
+struct MatchReader {
+  std::size_t seen = 0;
+  void OnGrep(RegexComponent::TObject*, const CPPStringArray& parts, unsigned lineIndex,
+              unsigned, bool&) {
+    seen += parts[0].size() + lineIndex;
+  }
+};
+
 void ComponentGrep(benchmark::State& state, std::size_t bytes, bool withHandler) {
   const std::string& text = GeneratedText(bytes);
   RegularExpressionCustom component(nullptr);
-  EventSink sink;
+  MatchReader reader;
   component.SetExpression(kPattern);
   component.SetStringToMatch(text.c_str());
-  if (withHandler) component.OnGrepping = GreppingEvent::Bind<&EventSink::OnGrep>(&sink);
+  if (withHandler) component.OnGrepping = GreppingEvent::Bind<&MatchReader::OnGrep>(&reader);
   unsigned matches = 0;
   for (auto _ : state) matches = component.Grep();
-  benchmark::DoNotOptimize(sink.seen);
+  benchmark::DoNotOptimize(reader.seen);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
   if (withHandler) SetMatchCounters(state, matches);
 }
 
-// The same walk straight on Boost, with the flags the component hands it.
-void RawGrep(benchmark::State& state, std::size_t bytes) {
-  const std::string& text = GeneratedText(bytes);
-  const boost::regex expression = RawExpression();
-  const auto flags = RawMatchFlags();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(boost::regex_grep([](const MatchResults&) { return true; },
-                                               text.data(), text.data() + text.size(), expression,
-                                               flags));
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-// The raw walk plus the one copy every grep event has to make: the text
-// after the match. What the component costs beyond this is its own.
-void RawGrepWithSuffixCopy(benchmark::State& state, std::size_t bytes) {
+// The same walk straight on Boost, with the flags the component hands it;
+// with `readMatch`, the predicate makes a string of each match.
+void RawGrep(benchmark::State& state, std::size_t bytes, bool readMatch) {
   const std::string& text = GeneratedText(bytes);
   const boost::regex expression = RawExpression();
   const auto flags = RawMatchFlags();
   unsigned matches = 0;
   std::size_t seen = 0;
   for (auto _ : state) {
-    matches = boost::regex_grep(
-        [&seen](const MatchResults& match) {
-          // The range constructor copies in one go; sub_match::str() appends
-          // one character at a time and would make the baseline slow.
-          const std::string suffix(match.suffix().first, match.suffix().second);
-          seen += suffix.size();
-          return true;
-        },
-        text.data(), text.data() + text.size(), expression, flags);
-  }
-  benchmark::DoNotOptimize(seen);
-  SetMatchCounters(state, matches);
-}
-
-// The suffix copies of every match of the text and nothing else: the share
-// of an event that grows with the text.
-void SuffixCopyAlone(benchmark::State& state, std::size_t bytes) {
-  const std::string& text = GeneratedText(bytes);
-  const char* const end = text.data() + text.size();
-  std::vector<const char*> matchEnds;
-  boost::regex_grep(
-      [&matchEnds](const MatchResults& match) {
-        matchEnds.push_back(match[0].second);
-        return true;
-      },
-      text.data(), end, RawExpression(), RawMatchFlags());
-  for (auto _ : state) {
-    for (const char* matchEnd : matchEnds) {
-      std::string suffix(matchEnd, end);
-      benchmark::DoNotOptimize(suffix.data());
-      benchmark::ClobberMemory();
+    if (readMatch) {
+      matches = boost::regex_grep(
+          [&seen](const MatchResults& match) {
+            const std::string whole(match[0].first, match[0].second);
+            seen += whole.size();
+            return true;
+          },
+          text.data(), text.data() + text.size(), expression, flags);
+    } else {
+      matches = boost::regex_grep([](const MatchResults&) { return true; }, text.data(),
+                                  text.data() + text.size(), expression, flags);
     }
   }
-  SetMatchCounters(state, static_cast<unsigned>(matchEnds.size()));
+  benchmark::DoNotOptimize(seen);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  if (readMatch) SetMatchCounters(state, matches);
+}
+
+constexpr const char* kRareLiteral = "RARE-TOKEN-4711";
+
+// 100 MB of generated lines with the rare literal once, 99 % of the way in.
+const std::string& TextWithRareLiteral() {
+  static const std::string text = [] {
+    std::string t = GeneratedText(100 * kMegabyte);
+    const std::size_t at = t.find('\n', t.size() / 100 * 99) + 1;
+    t.insert(at, std::string("a line with the ") + kRareLiteral + " in it\n");
+    return t;
+  }();
+  return text;
+}
+
+void ComponentSearch(benchmark::State& state) {
+  const std::string& text = TextWithRareLiteral();
+  RegularExpressionCustom component(nullptr);
+  component.SetExpression(kRareLiteral);
+  component.SetStringToMatch(text.c_str());
+  for (auto _ : state) {
+    if (!component.Search()) state.SkipWithError("the rare literal was not found");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void RawSearch(benchmark::State& state) {
+  const std::string& text = TextWithRareLiteral();
+  const boost::regex expression = RawExpression(kRareLiteral);
+  const auto flags = RawMatchFlags();
+  MatchResults match;
+  for (auto _ : state) {
+    if (!boost::regex_search(text.data(), text.data() + text.size(), match, expression, flags)) {
+      state.SkipWithError("the rare literal was not found");
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 std::string SizeName(std::size_t bytes) {
@@ -104,42 +122,26 @@ std::string SizeName(std::size_t bytes) {
                             : std::to_string(bytes / kKilobyte) + "KB";
 }
 
-// The largest sizes run only when asked for (see the Makefile's BENCH_LARGE).
-bool LargeSizesWanted() {
-  const char* large = std::getenv("REGEXCOMPONENT_BENCH_LARGE");
-  return large != nullptr && std::string(large) == "1";
-}
-
 }  // namespace
 
 void RegisterGrepBenchmarks() {
-  std::vector<std::size_t> plainSizes = {1 * kMegabyte, 10 * kMegabyte, 100 * kMegabyte};
-  for (const std::size_t bytes : plainSizes) {
+  for (const std::size_t bytes : {1 * kMegabyte, 10 * kMegabyte, 100 * kMegabyte}) {
     RegisterPair(
         "Grep no handler/" + SizeName(bytes),
         [bytes](benchmark::State& s) { ComponentGrep(s, bytes, false); },
-        [bytes](benchmark::State& s) { RawGrep(s, bytes); },
+        [bytes](benchmark::State& s) { RawGrep(s, bytes, false); },
         [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); });
   }
-
-  std::vector<std::size_t> handlerSizes = {1 * kKilobyte, 10 * kKilobyte, 100 * kKilobyte,
-                                           1 * kMegabyte};
-  if (LargeSizesWanted()) handlerSizes.push_back(10 * kMegabyte);
-  for (const std::size_t bytes : handlerSizes) {
-    const std::string name = "Grep handler/" + SizeName(bytes);
-    // Past 100 KB one call copies gigabytes of suffixes (1 MB: ~9 GB, a quarter
-    // of a second; 10 MB: ~900 GB, over a minute), so one call per repetition
-    // and fewer repetitions.
-    const Configure configure = [bytes](benchmark::internal::Benchmark* b) {
-      b->Unit(benchmark::kMicrosecond);
-      if (bytes >= kMegabyte) b->Iterations(1)->Repetitions(bytes >= 10 * kMegabyte ? 1 : 3);
-    };
+  for (const std::size_t bytes : {1 * kKilobyte, 10 * kKilobyte, 100 * kKilobyte, 1 * kMegabyte,
+                                  10 * kMegabyte, 100 * kMegabyte}) {
     RegisterPair(
-        name, [bytes](benchmark::State& s) { ComponentGrep(s, bytes, true); },
-        [bytes](benchmark::State& s) { RawGrepWithSuffixCopy(s, bytes); }, configure);
-    Register(
-        "SuffixCopy", name, [bytes](benchmark::State& s) { SuffixCopyAlone(s, bytes); }, configure);
+        "Grep handler/" + SizeName(bytes),
+        [bytes](benchmark::State& s) { ComponentGrep(s, bytes, true); },
+        [bytes](benchmark::State& s) { RawGrep(s, bytes, true); },
+        [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); });
   }
+  RegisterPair("Search rare literal/100MB", ComponentSearch, RawSearch,
+               [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); });
 }
 
 }  // namespace bench

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr const char* kComponent = "Component/";
-constexpr const char* kBaselines[] = {"Raw/", "GNU grep/"};
+constexpr const char* kBaselines[] = {"Raw/", "GNU grep/", "rg -j1/", "rg/"};
 
 struct Target {
   const char* casePrefix;
@@ -17,8 +17,14 @@ constexpr Target kTargets[] = {
     {"Grep no handler/10MB", "Raw/", 1.05},
     {"Grep no handler/100MB", "Raw/", 1.05},
     {"Merge ", "Raw/", 1.05},
-    {"GrepFiles/", "Raw/", 1.1},
-    {"FindFiles/", "Raw/", 1.1},
+    {"GrepFiles/4000 files", "Raw/", 1.1},
+    {"FindFiles/4000 files", "Raw/", 1.1},
+    {"Grep handler/", "Raw/", 1.10},
+    {"GrepFiles/logs", "GNU grep/", 1.0},
+    {"FindFiles/logs", "GNU grep/", 1.0},
+    {"GrepFiles/usr-include", "GNU grep/", 1.0},
+    {"FindFiles/usr-include", "GNU grep/", 1.0},
+    {"rxc grep 20MB log", "GNU grep/", 2.0},
 };
 
 const Target* TargetFor(const std::string& caseName, const std::string& baseline) {
@@ -110,25 +116,23 @@ void RatioReporter::PrintRatios() const {
 
 void RatioReporter::PrintPerMatch() const {
   bool header = false;
+  double firstPerMatch = 0;
   for (const std::string& name : order_) {
     if (!StartsWith(name, kComponent)) continue;
     const Summary& component = summaryByName_.at(name);
     if (component.matches <= 0) continue;
     const std::string caseName = name.substr(std::char_traits<char>::length(kComponent));
     if (!header) {
-      std::printf("\n%-26s %8s %11s %11s %11s %12s %10s %10s\n", "per match (ns)", "matches",
-                  "component", "raw+suffix", "suffix copy", "comp-suffix", "+-spread", "comp-raw");
+      std::printf("\n%-26s %9s %11s %11s %9s %7s %12s\n", "per match (ns)", "matches",
+                  "component", "raw", "comp-raw", "ratio", "vs smallest");
       header = true;
     }
     const double perMatch = component.nanoseconds / component.matches;
+    if (firstPerMatch <= 0) firstPerMatch = perMatch;
     const Summary* raw = Find("Raw/", caseName);
-    const Summary* copy = Find("SuffixCopy/", caseName);
     const double rawPerMatch = raw != nullptr ? raw->nanoseconds / component.matches : 0;
-    const double copyPerMatch = copy != nullptr ? copy->nanoseconds / component.matches : 0;
-    // One standard deviation of each term: below it a difference is noise.
-    const double spread = perMatch * component.spread + (copy ? copyPerMatch * copy->spread : 0);
-    std::printf("%-26s %8.0f %11.1f %11.1f %11.1f %12.1f %10.1f %10.1f\n", caseName.c_str(),
-                component.matches, perMatch, rawPerMatch, copyPerMatch, perMatch - copyPerMatch,
-                spread, perMatch - rawPerMatch);
+    std::printf("%-26s %9.0f %11.1f %11.1f %9.1f %7.3f %12.3f\n", caseName.c_str(),
+                component.matches, perMatch, rawPerMatch, perMatch - rawPerMatch,
+                rawPerMatch > 0 ? perMatch / rawPerMatch : 0.0, perMatch / firstPerMatch);
   }
 }

@@ -8,14 +8,14 @@
 
 // Prints Google Benchmark's usual table, then:
 // - one row per pair "Component/<case>" and "<baseline>/<case>" (baseline
-//   Raw or GNU grep, same case, same run) with both medians, their
+//   Raw, GNU grep, rg -j1 or rg, same case, same run) with both medians, their
 //   difference, the component's time as a ratio of the baseline's, the
 //   spread (coefficient of variation) of each side over the repetitions, and
 //   the target ratio where the case has one;
-// - one row per case whose runs carry a "matches" counter, with the time per
-//   match of each side and of "SuffixCopy/<case>", and the component's time
-//   per match with the suffix copy taken out, next to the spread of that
-//   difference (one standard deviation of each term, added).
+// - one row per case whose runs carry a "matches" counter (grep with a
+//   handler), with the time per match of the component and of the raw engine,
+//   their ratio, and the component's time per match relative to that of the
+//   first (smallest) such case, which shows whether it stays flat.
 // Times are CPU times, except for benchmarks that measure wall time
 // (UseRealTime), whose baselines then measure wall time as well.
 class RatioReporter : public benchmark::ConsoleReporter {

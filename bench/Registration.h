@@ -26,5 +26,6 @@ void RegisterCallBenchmarks();
 void RegisterGrepBenchmarks();
 void RegisterMergeBenchmarks();
 void RegisterFileBenchmarks();
+void RegisterRxcBenchmarks();
 
 }  // namespace bench

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   bench::RegisterGrepBenchmarks();
   bench::RegisterMergeBenchmarks();
   bench::RegisterFileBenchmarks();
+  bench::RegisterRxcBenchmarks();
 
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

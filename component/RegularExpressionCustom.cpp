@@ -4,14 +4,23 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include <RegexComponent/FlagWords.h>
+#include <RegexComponent/OptionElements.h>
 #include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/Escape.h>
+#include <RegexComponent/internal/FileOperationLock.h>
 #include <RegexComponent/internal/FileWalk.h>
+#include <RegexComponent/internal/FormatNesting.h>
 #include <RegexComponent/internal/LineCounter.h>
+#include <RegexComponent/internal/MatchWalk.h>
+#include <RegexComponent/internal/OptionRules.h>
+#include <RegexComponent/internal/Prefilter.h>
 
 namespace RegexComponent {
 
@@ -23,161 +32,6 @@ namespace {
 using Custom = RegularExpressionCustom;
 using OptionSet = Custom::OptionSet;
 using MatchSet = Custom::MatchSet;
-
-// Values each element adds to the component's syntax flag word, by ordinal.
-constexpr unsigned kOptionFlags[16] = {FlagWords::kEscapeInCharacterSets,
-                                       FlagWords::kCharacterClasses,
-                                       FlagWords::kIntervals,
-                                       FlagWords::kLimitedOperations,
-                                       FlagWords::kNewlineAsAlternationOperator,
-                                       FlagWords::kQuestionmarkPlusNotOperators,
-                                       FlagWords::kBracesNotOperators,
-                                       FlagWords::kParenthesesNotOperators,
-                                       FlagWords::kBackReferences,
-                                       FlagWords::kVerticalbarNotOperator,
-                                       FlagWords::kLiterals,
-                                       FlagWords::kCaseInsensitive,
-                                       FlagWords::kNoLocaleSpecificCollation,
-                                       FlagWords::kBasic,
-                                       FlagWords::kExtended,
-                                       FlagWords::kNormal};
-// Values each element adds to the component's match flag word, by ordinal.
-constexpr unsigned kMatchFlags[12] = {FlagWords::kMatchDefault,
-                                      FlagWords::kMatchNotBeginningOfLine,
-                                      FlagWords::kMatchNotEndOfLine,
-                                      FlagWords::kMatchNotBeginningOfBuffer,
-                                      FlagWords::kMatchNotEndOfBuffer,
-                                      FlagWords::kMatchNotBeginningOfWord,
-                                      FlagWords::kMatchNotEndOfWord,
-                                      FlagWords::kMatchNotDotNewline,
-                                      FlagWords::kMatchNotDotNullCharacter,
-                                      FlagWords::kMatchShortest,
-                                      FlagWords::kMatchNotNullString,
-                                      FlagWords::kMatchContinuous};
-
-constexpr std::initializer_list<Custom::Options> kExtendedMembers = {
-    Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences};
-// Members that Normal has beyond those of Extended.
-constexpr std::initializer_list<Custom::Options> kNormalOnly = {Custom::NoLocaleSpecificCollation,
-                                                                Custom::EscapeInCharacterSets};
-// Members that Basic has beyond those of Extended.
-constexpr std::initializer_list<Custom::Options> kBasicOnly = {
-    Custom::LimitedOperations, Custom::BracesNotOperators, Custom::ParenthesesNotOperators};
-
-constexpr std::initializer_list<Custom::Matches> kRestrictions = {
-    Custom::MatchNotBeginningOfLine,   Custom::MatchNotEndOfLine,
-    Custom::MatchNotBeginningOfBuffer, Custom::MatchNotEndOfBuffer,
-    Custom::MatchNotBeginningOfWord,   Custom::MatchNotEndOfWord,
-    Custom::MatchNotDotNewline,        Custom::MatchNotDotNullCharacter};
-
-template <typename S, typename E>
-void AddAll(S& set, std::initializer_list<E> elements) {
-  for (E e : elements) set << e;
-}
-template <typename S, typename E>
-void RemoveAll(S& set, std::initializer_list<E> elements) {
-  for (E e : elements) set >> e;
-}
-template <typename S, typename E>
-bool HasAll(const S& set, std::initializer_list<E> elements) {
-  for (E e : elements) {
-    if (!set.Contains(e)) return false;
-  }
-  return true;
-}
-template <typename S, typename E>
-bool HasAny(const S& set, std::initializer_list<E> elements) {
-  for (E e : elements) {
-    if (set.Contains(e)) return true;
-  }
-  return false;
-}
-
-bool Added(OptionSet now, OptionSet before, Custom::Options e) {
-  return now.Contains(e) && !before.Contains(e);
-}
-
-// Drops the first group element present whose members are no longer complete.
-void DemoteGroup(OptionSet& set) {
-  if (set.Contains(Custom::Extended)) {
-    if (!HasAll(set, kExtendedMembers)) set >> Custom::Extended;
-  } else if (set.Contains(Custom::Normal)) {
-    if (!HasAll(set, kExtendedMembers) || !HasAll(set, kNormalOnly)) set >> Custom::Normal;
-  } else if (set.Contains(Custom::Basic)) {
-    if (!HasAll(set, kExtendedMembers) || !HasAll(set, kBasicOnly)) set >> Custom::Basic;
-  }
-}
-
-// Adds the group element whose members are complete, preferring Normal, then Basic.
-void PromoteGroup(OptionSet& set) {
-  if (!HasAll(set, kExtendedMembers)) return;
-  if (HasAll(set, kNormalOnly)) {
-    set << Custom::Normal >> Custom::Basic >> Custom::Extended;
-  } else if (HasAll(set, kBasicOnly)) {
-    set << Custom::Basic >> Custom::Extended;
-  } else {
-    set << Custom::Extended;
-  }
-}
-
-// Applies the group rules to `set`, which has just replaced `old`.
-void ApplyOptionRules(OptionSet& set, OptionSet old) {
-  // A write may add several group elements at once: the added one that wins
-  // drops every other group element, so that at most one is ever present.
-  if (Added(set, old, Custom::Extended)) {
-    AddAll(set, kExtendedMembers);
-    if (set.Contains(Custom::Normal)) {
-      RemoveAll(set, kNormalOnly);
-      set >> Custom::Normal;
-    }
-    if (set.Contains(Custom::Basic)) {
-      RemoveAll(set, kBasicOnly);
-      set >> Custom::Basic;
-    }
-  } else if (Added(set, old, Custom::Normal)) {
-    AddAll(set, kExtendedMembers);
-    AddAll(set, kNormalOnly);
-    if (set.Contains(Custom::Basic)) {
-      RemoveAll(set, kBasicOnly);
-      set >> Custom::Basic;
-    }
-    set >> Custom::Extended;
-  } else if (Added(set, old, Custom::Basic)) {
-    AddAll(set, kExtendedMembers);
-    AddAll(set, kBasicOnly);
-    if (set.Contains(Custom::Normal)) {
-      RemoveAll(set, kNormalOnly);
-      set >> Custom::Normal;
-    } else {
-      set >> Custom::Extended;
-    }
-  } else if (Added(old, set, Custom::Extended)) {
-    RemoveAll(set, kExtendedMembers);
-  } else if (Added(old, set, Custom::Normal)) {
-    RemoveAll(set, kExtendedMembers);
-    RemoveAll(set, kNormalOnly);
-  } else if (Added(old, set, Custom::Basic)) {
-    RemoveAll(set, kExtendedMembers);
-    RemoveAll(set, kBasicOnly);
-  } else {
-    DemoteGroup(set);
-    PromoteGroup(set);
-  }
-}
-
-void ApplyMatchRules(MatchSet& set, MatchSet old) {
-  const bool had = old.Contains(Custom::MatchDefault);
-  const bool has = set.Contains(Custom::MatchDefault);
-  if (has && !had) {
-    RemoveAll(set, kRestrictions);
-  } else if (had && !has) {
-    AddAll(set, kRestrictions);
-  } else if (has && HasAny(set, kRestrictions)) {
-    set >> Custom::MatchDefault;
-  } else if (!has && !HasAny(set, kRestrictions)) {
-    set << Custom::MatchDefault;
-  }
-}
 
 // Gives `target` a value for the life of the guard and puts the previous value
 // back on every way out, exceptions included.
@@ -224,6 +78,9 @@ class FileOperationScope {
   FileOperationScope(const FileOperationScope&) = delete;
   FileOperationScope& operator=(const FileOperationScope&) = delete;
 
+  // The component whose walk this one runs inside, or null.
+  Custom* Outer() const { return outer_; }
+
  private:
   std::lock_guard<Framework::TCriticalSection>
       lock_;  // taken before the pointer is set, left after
@@ -232,41 +89,97 @@ class FileOperationScope {
 
 // Returns the text of one sub-expression, empty when it took no part: what
 // sub_match::str() returns. str() appends one character at a time, several
-// nanoseconds a byte, which made the suffix of every grep event (the rest of
-// the subject) the bulk of a grep; the range constructor copies in one go.
+// nanoseconds a byte; the range constructor copies in one go.
 std::string PartText(const boost::sub_match<const char*>& part) {
   return part.matched ? std::string(part.first, part.second) : std::string();
 }
 
+std::string_view PartView(const boost::sub_match<const char*>& part) {
+  return part.matched
+             ? std::string_view(part.first, static_cast<std::size_t>(part.second - part.first))
+             : std::string_view();
+}
+
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
 
-template <typename S, std::size_t N>
-unsigned FlagWord(S set, const unsigned (&values)[N]) {
+// Appends views of the texts of `m`, which holds a match, in the layout
+// GetMatchingStrings documents. Runs once per grep event: kept to a few
+// stores per element.
+void AppendViews(CPPStringArray& parts, const MatchResults& m) {
+  parts.reserve(m.size() + 3);
+  for (const boost::sub_match<const char*>& part : m) parts.AppendView(PartView(part));
+  // The entry one past the last group never takes part: its empty text is
+  // part of the layout handlers rely on.
+  parts.AppendView(std::string_view());
+  parts.AppendView(PartView(m.prefix()));
+  parts.AppendView(PartView(m.suffix()));
+}
+
+// Element i of the layout above, read from the results `source` points to.
+std::string_view ReadPart(const void* source, std::size_t i) {
+  const MatchResults& m = *static_cast<const MatchResults*>(source);
+  const std::size_t entries = m.size();
+  if (i < entries) return PartView(m.begin()[static_cast<std::ptrdiff_t>(i)]);
+  if (i == entries) return std::string_view();
+  return PartView(i == entries + 1 ? m.prefix() : m.suffix());
+}
+
+// Appends the texts of `m` in the same layout: as views when `parts` shares
+// the text they lie in, else as copies; all empty without a match.
+void AppendParts(CPPStringArray& parts, const MatchResults* m, bool asViews) {
+  if (!HoldsMatch(m)) {
+    const std::size_t entries = (m != nullptr && !m->empty()) ? m->size() : 1;
+    for (std::size_t i = 0; i < entries + 3; ++i) parts.AppendView(std::string_view());
+    return;
+  }
+  if (asViews) return AppendViews(parts, *m);
+  const std::size_t entries = m->size();
+  parts.reserve(entries + 3);
+  for (std::size_t i = 0; i <= entries; ++i) parts.push_back(PartText((*m)[static_cast<int>(i)]));
+  parts.push_back(PartText(m->prefix()));
+  parts.push_back(PartText(m->suffix()));
+}
+
+// Returns the OR of the values of the elements in `set`, read from `rows`.
+template <typename Set, typename Rows>
+unsigned FlagWord(Set set, const Rows& rows) {
   unsigned word = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    if (set.Bits() & (1u << i)) word |= values[i];
+  for (const auto& row : rows) {
+    if (set.Contains(row.element)) word |= row.flag;
   }
   return word;
 }
 
+}  // namespace
+
+namespace {
+// Guards the creation and destruction of FileOperationLock. Constant-
+// initialised and never destroyed, so the unload hook can use it whatever
+// order static objects are torn down in.
+std::mutex gLockLifetime;
+}  // namespace
+
 // The first components of a process may be created on several threads at
 // once: the check and the creation must be one step, or two locks get made
 // and file operations on different threads stop excluding each other. Every
-// thread that later uses the lock has created a component, so it has passed
-// this mutex after the lock was stored.
-void CreateFileOperationLockIfMissing() {
-  static std::mutex creation;
-  const std::lock_guard<std::mutex> guard(creation);
+// thread that later uses the lock has created a component (or loaded the
+// package), so it has passed this mutex after the lock was stored.
+void CreateFileOperationLock() {
+  const std::lock_guard<std::mutex> guard(gLockLifetime);
   if (FileOperationLock == nullptr) FileOperationLock = new Framework::TCriticalSection;
 }
 
-}  // namespace
+void DestroyFileOperationLock() {
+  const std::lock_guard<std::mutex> guard(gLockLifetime);
+  delete FileOperationLock;
+  FileOperationLock = nullptr;
+}
 
 RegularExpressionCustom::RegularExpressionCustom(TComponent* owner)
     : TComponent(owner),
       FLocale(std::locale()),
       FStringToMatch(std::make_shared<const std::string>()) {
-  CreateFileOperationLockIfMissing();
+  CreateFileOperationLock();
   // The defaults go straight into the fields: the writers' rules would not
   // leave this set as it stands.
   FExpressionOptions = DefaultExpressionOptions();
@@ -311,28 +224,38 @@ void RegularExpressionCustom::SetStringToMatch(AnsiString value) {
 AnsiString RegularExpressionCustom::GetFilesToMatch() const { return FFilesToMatch.c_str(); }
 void RegularExpressionCustom::SetFilesToMatch(AnsiString value) { FFilesToMatch = value.c_str(); }
 AnsiString RegularExpressionCustom::GetFormatString() const { return FFormatString.c_str(); }
-void RegularExpressionCustom::SetFormatString(AnsiString value) { FFormatString = value.c_str(); }
+void RegularExpressionCustom::SetFormatString(AnsiString value) {
+  FFormatString = value.c_str();
+  FFormatNesting = FormatNestingDepth(FFormatString);
+}
 
+std::string RegularExpressionCustom::GetFormatError() const {
+  if (FFormatNesting <= MaxFormatNesting) return std::string();
+  return "format string nested too deeply: " + std::to_string(FFormatNesting) +
+         " levels of groups and conditionals, at most " + std::to_string(MaxFormatNesting);
+}
+
+// The rules live in OptionRules.cpp. A form load stores the sets as saved.
 void RegularExpressionCustom::SetOptions(OptionSet value) {
+  value = ElementsOnly(value);
   if (value == FExpressionOptions) return;
   FExpressionParsed = false;
-  const OptionSet old = FExpressionOptions;
-  FExpressionOptions = value;
-  if (!ComponentState().Contains(Framework::csLoading)) ApplyOptionRules(FExpressionOptions, old);
+  const bool loading = ComponentState().Contains(Framework::csLoading);
+  FExpressionOptions = loading ? value : ApplyOptionRules(value, FExpressionOptions);
 }
 
 void RegularExpressionCustom::SetMatches(MatchSet value) {
-  const MatchSet old = FMatchOptions;
-  FMatchOptions = value;
-  if (!ComponentState().Contains(Framework::csLoading)) ApplyMatchRules(FMatchOptions, old);
+  value = ElementsOnly(value);
+  const bool loading = ComponentState().Contains(Framework::csLoading);
+  FMatchOptions = loading ? value : ApplyMatchRules(value, FMatchOptions);
 }
 
 unsigned int RegularExpressionCustom::GetFlagOptions() const {
-  return FlagWord(FExpressionOptions, kOptionFlags);
+  return FlagWord(FExpressionOptions, kOptionElements);
 }
 
 unsigned int RegularExpressionCustom::GetMatchFlags() const {
-  return FlagWord(FMatchOptions, kMatchFlags);
+  return FlagWord(FMatchOptions, kMatchElements);
 }
 
 bool RegularExpressionCustom::ParseExpression() {
@@ -362,7 +285,22 @@ bool RegularExpressionCustom::CompileExpression() {
         CallerOffset(FExpression, syntax, FPerlSyntax, static_cast<std::size_t>(at)));
   }
   FExpressionParsed = true;
+  FPrefilter.reset();
+  FPrefilterRead = false;
   return FCompileStatus == 0;
+}
+
+std::shared_ptr<const LiteralPrefilter> RegularExpressionCustom::PrefilterFor(
+    std::size_t textSize) {
+  if (textSize < PrefilterMinimumText() || !PrefilterEnabled()) return nullptr;
+  if (!FPrefilterRead) {
+    // Compiled from the same text and options, as nothing has changed them
+    // since the compilation (that would have made the expression stale).
+    FPrefilter = LiteralPrefilter::Analyse(
+        TranslateSyntax(FExpression, GetFlagOptions(), FPerlSyntax), FCompiledExpression);
+    FPrefilterRead = true;
+  }
+  return FPrefilter;
 }
 
 std::string RegularExpressionCustom::GetExpressionError() const {
@@ -378,7 +316,7 @@ std::ptrdiff_t RegularExpressionCustom::GetExpressionErrorOffset() const {
 
 std::string RegularExpressionCustom::Escape(const std::string& text, OptionSet options,
                                             bool perlSyntax) {
-  return EscapeForSyntax(text, FlagWord(options, kOptionFlags), perlSyntax);
+  return EscapeForSyntax(text, FlagWord(options, kOptionElements), perlSyntax);
 }
 
 void RegularExpressionCustom::SetExpressionLocale(const std::locale& locale) { FLocale = locale; }
@@ -389,8 +327,10 @@ unsigned RegularExpressionCustom::NumberOfSubexpressions() const {
   return FCompileStatus == 0 ? static_cast<unsigned>(FCompiledExpression.mark_count()) + 1 : 0;
 }
 
-// The line bookkeeping of one running grep.
+// What one running grep keeps: its share of the text it walks, which the
+// Parts of its events borrow, and its line bookkeeping.
 struct RegularExpressionCustom::GrepWalk {
+  std::shared_ptr<const void> text;
   LineCounter lines;
 };
 
@@ -408,11 +348,22 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
   boost::regex_constants::match_flag_type flags = TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   if (!anywhere) flags |= boost::regex_constants::match_continuous;
   const MatchResults& m = FMatchResults->results;
-  if (!boost::regex_search(begin, end, FMatchResults->results, FCompiledExpression, flags)) {
+  // Match and MatchAll try the first position only; a search may skip text.
+  const std::shared_ptr<const LiteralPrefilter> filter =
+      anywhere ? PrefilterFor(FMatchResults->subject->size()) : nullptr;
+  if (!PrefilteredSearch(filter.get(), begin, end, FMatchResults->results, FCompiledExpression,
+                         flags)) {
     return false;
   }
   if (wholeText && m[0].second != end) return false;
   if (event) {
+    // While the handler runs, GetMatchingStrings and Format read this call's
+    // match, also inside a grep's handler and after the handler has started
+    // another match operation, which replaces the stored results: it gets
+    // its own copy, which the text it points into outlives. The enclosing
+    // event's match comes back when the handler returns.
+    const StoredMatch reported = *FMatchResults;
+    ScopedAssign<const MatchResults*> current(FCurrentMatch, &reported.results);
     const LinePosition line = LineCounter(begin).At(m[0].first);
     event(this, GetMatchingStrings(), line.index, line.start);
   }
@@ -425,17 +376,18 @@ const MatchResults* RegularExpressionCustom::CurrentResults() const {
 }
 
 CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
-  const MatchResults* m = CurrentResults();
-  const std::size_t entries = (m != nullptr && !m->empty()) ? m->size() : 1;
-  // Without a match the bounds of prefix and suffix mean nothing: report empty texts.
-  if (!HoldsMatch(m)) return CPPStringArray(entries + 3);
-  CPPStringArray parts;
-  parts.reserve(entries + 3);
-  // Entry `entries` is one past the last group and never takes part: its
-  // empty text is part of the layout handlers rely on.
-  for (std::size_t i = 0; i <= entries; ++i) parts.push_back(PartText((*m)[static_cast<int>(i)]));
-  parts.push_back(PartText(m->prefix()));
-  parts.push_back(PartText(m->suffix()));
+  // The array shares the text its match lies in. A grep's match without a
+  // running Grep (the predicate called from outside) lies in text the
+  // component does not own: copy it.
+  std::shared_ptr<const void> text;
+  if (FCurrentMatch != nullptr) {
+    if (FGrepWalk != nullptr) text = FGrepWalk->text;
+  } else if (FMatchResults) {
+    text = FMatchResults->subject;
+  }
+  const bool asViews = text != nullptr;
+  CPPStringArray parts(std::move(text));
+  AppendParts(parts, CurrentResults(), asViews);
   return parts;
 }
 
@@ -449,11 +401,18 @@ unsigned RegularExpressionCustom::Grep() {
   // on this component while the engine is still walking.
   const Subject subject = FStringToMatch;
   const boost::regex expression = FCompiledExpression;
-  GrepWalk walk{LineCounter(subject->data())};
+  const std::shared_ptr<const LiteralPrefilter> filter = PrefilterFor(subject->size());
+  GrepWalk walk{subject, LineCounter(subject->data())};
   ScopedAssign<GrepWalk*> activeWalk(FGrepWalk, &walk);
   FGrepPredicate = GrepPredicate::Bind<&RegularExpressionCustom::GrepCallbackPredicate>(this);
-  return boost::regex_grep(FGrepPredicate, subject->data(), subject->data() + subject->size(),
-                           expression, flags);
+  // A literal makes every match non-empty, so the prefiltered walk never
+  // takes the engine's step after an empty match (see MatchWalk.h).
+  if (filter) {
+    return PrefilteredGrep(filter.get(), FGrepPredicate, subject->data(),
+                           subject->data() + subject->size(), expression, flags);
+  }
+  return WalkMatches(subject->data(), subject->data() + subject->size(), expression, flags,
+                     FGrepPredicate);
 }
 
 bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
@@ -462,16 +421,28 @@ bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
   // the engine destroys `match` as soon as we leave.
   ScopedAssign<const MatchResults*> current(FCurrentMatch, &match);
   if (OnGrepping) {
-    const LinePosition line =
-        FGrepWalk != nullptr ? FGrepWalk->lines.At(match[0].first) : LinePosition();
-    OnGrepping(this, GetMatchingStrings(), line.index, line.start, bcontinue);
+    if (FGrepWalk == nullptr) {
+      OnGrepping(this, GetMatchingStrings(), 1, 0, bcontinue);
+    } else {
+      const LinePosition line = FGrepWalk->lines.At(match.begin()->first);
+      // Parts read from `match` only where the handler asks, borrowing the
+      // walk's share of the text: an event costs no copy of any part the
+      // handler does not read, and no work at all for one it does not look at.
+      const std::size_t count = match.size() + 3;
+      const bool readLater = count <= CPPStringArray::kInlineElements;
+      CPPStringArray parts(CPPStringArray::Borrowing{}, &FGrepWalk->text,
+                           readLater ? &match : nullptr, readLater ? &ReadPart : nullptr,
+                           readLater ? count : 0);
+      if (!readLater) AppendViews(parts, match);
+      OnGrepping(this, parts, line.index, line.start, bcontinue);
+    }
   }
   return bcontinue;
 }
 
 void RegularExpressionCustom::Format(std::string& result) const {
   result.clear();
-  if (FFormatString.empty()) return;
+  if (FFormatString.empty() || FFormatNesting > MaxFormatNesting) return;
   const MatchResults* m = CurrentResults();
   if (!HoldsMatch(m)) return;
   // The format's case conversions follow this component's locale, which an
@@ -486,19 +457,37 @@ void RegularExpressionCustom::Format(std::string& result) const {
 
 void RegularExpressionCustom::Merge(std::string& result) {
   result.clear();
+  if (FFormatNesting > MaxFormatNesting) return;
   if (OnReplacing) {
     MergeWithHandler(result);
     return;
   }
   if (FFormatString.empty() || FStringToMatch->empty()) return;
   if (ParseExpression()) return;
-  boost::regex_constants::match_flag_type flags =
-      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax) | boost::regex_constants::format_all;
-  if (!FMergeCopy) flags |= boost::regex_constants::format_no_copy;
+  const boost::regex_constants::match_flag_type flags =
+      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   const Subject subject = FStringToMatch;
+  const char* const end = subject->data() + subject->size();
+  const std::shared_ptr<const LiteralPrefilter> filter = PrefilterFor(subject->size());
+  if (prefilter_detail::Applies(filter.get(), flags) &&
+      !filter->Occurs(std::string_view(*subject))) {
+    // No match anywhere: what the walk below would give without running it.
+    prefilter_detail::CountSkippedText(subject->data(), end);
+    if (FMergeCopy) result = *subject;
+    return;
+  }
   std::string text;
-  boost::regex_merge(std::back_inserter(text), subject->data(), subject->data() + subject->size(),
-                     FCompiledExpression, FFormatString.c_str(), flags);
+  const char* copied = subject->data();  // the text up to here is written or skipped
+  // Each match is formatted as Boost's merge formats it: every format
+  // feature, and the locale of the compiled expression.
+  WalkMatches(subject->data(), end, FCompiledExpression, flags, [&](const MatchResults& match) {
+    if (FMergeCopy && copied < match[0].first) text.append(copied, match[0].first);
+    match.format(std::back_inserter(text), FFormatString.c_str(),
+                 boost::regex_constants::format_all, FCompiledExpression);
+    copied = match[0].second;
+    return true;
+  });
+  if (FMergeCopy) text.append(copied, end);
   result = std::move(text);
 }
 
@@ -516,20 +505,38 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   const AssignOnExit<unsigned> storeSkipped(FSkippedFiles, skipped);
   if (FExpression.empty() || FFilesToMatch.empty()) return 0;
   const EngineExpression engine =
-      TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionFlags), FPerlSyntax);
+      TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionElements), FPerlSyntax);
   const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
   if (expression.status() != 0) return 0;
-  FFileExpressionResult = static_cast<int>(expression.mark_count());
+  const int groups = static_cast<int>(expression.mark_count());
   const boost::regex_constants::match_flag_type flags =
       TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
   FileWalkSettings settings;
   settings.recursive = FDirectoryRecursion;
   settings.maxMatchOffset = kLargestPosition;
+  // A file without the literal every match holds never reaches the engine.
+  if (const std::shared_ptr<const LiteralPrefilter> filter =
+          PrefilterEnabled() ? LiteralPrefilter::Analyse(engine, expression) : nullptr) {
+    settings.prefilter = [filter](std::string_view text) {
+      if (filter->Occurs(text)) return true;
+      prefilter_detail::CountSkippedText(text.data(), text.data() + text.size());
+      return false;
+    };
+  }
   settings.onError = [this, &skipped](const std::string& file, const std::string& error) {
     ++skipped;
     if (OnFileError) OnFileError(this, file.c_str(), error.c_str());
   };
   FileOperationScope scope(this);
+  // A walk started from a handler of this component's own walk gives the
+  // outer walk its group count back when it ends, on every way out; an
+  // outermost walk leaves its count behind.
+  std::optional<ScopedAssign<int>> outerWalk;
+  if (scope.Outer() == this) {
+    outerWalk.emplace(FFileExpressionResult, groups);
+  } else {
+    FFileExpressionResult = groups;
+  }
   return walk(FFilesToMatch, expression, flags, settings);
 }
 
@@ -566,7 +573,12 @@ bool RegularExpressionCustom::GrepFilesCallback(const char* file, const MatchRes
                                                 const char* fileBegin) {
   Custom* component = CurrentPointer;
   if (component == nullptr || !component->OnGreppingFiles) return true;
-  CPPStringArray parts;
+  // Views into the walked file's bytes, which the walk's owner keeps and the
+  // array borrows; copies of the array share them. Called from elsewhere,
+  // with no file being walked, the texts are copied.
+  const FileText* walked = component->FCurrentFile;
+  CPPStringArray parts(CPPStringArray::Borrowing{}, walked != nullptr ? &walked->owner : nullptr,
+                       nullptr, nullptr, 0);
   CPPUnsignedArray positions;
   // The count is read again each step, as a handler may start another file
   // operation on the same component.
@@ -574,7 +586,11 @@ bool RegularExpressionCustom::GrepFilesCallback(const char* file, const MatchRes
     // A group that took no part has the position 0xFFFFFFFF, Boost's -1.
     positions.push_back(match[i].matched ? static_cast<unsigned>(match[i].first - fileBegin)
                                          : static_cast<unsigned>(-1));
-    parts.push_back(PartText(match[i]));
+    if (walked != nullptr) {
+      parts.AppendView(PartView(match[i]));
+    } else {
+      parts.push_back(PartText(match[i]));
+    }
   }
   bool bcontinue = true;
   component->OnGreppingFiles(component, file, parts, positions, bcontinue);

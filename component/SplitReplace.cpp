@@ -1,7 +1,7 @@
 // The additions beside the classic surface: group names, Split and Merge
 // with an OnReplacing handler. Each walks the matches exactly as Grep does
-// (boost::regex_grep with the same flags), so all three agree on which
-// matches a text has.
+// (WalkMatches with the same flags), so all of them agree on which matches a
+// text has.
 
 #include <RegexComponent/RegularExpressionCustom.h>
 
@@ -12,6 +12,7 @@
 #include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/GroupNames.h>
 #include <RegexComponent/internal/LineCounter.h>
+#include <RegexComponent/internal/MatchWalk.h>
 #include <RegexComponent/internal/ScopedAssign.h>
 
 namespace RegexComponent {
@@ -65,13 +66,12 @@ unsigned RegularExpressionCustom::Split(CPPStringArray& pieces, unsigned limit) 
   CPPStringArray found;
   const char* pieceStart = begin;
   if (limit != 1) {
-    boost::regex_grep(
-        [&](const MatchResults& match) {
-          found.emplace_back(pieceStart, match[0].first);
-          pieceStart = match[0].second;
-          return limit == 0 || found.size() + 1 < limit;
-        },
-        begin, end, FCompiledExpression, TranslateMatchFlags(GetMatchFlags(), FPerlSyntax));
+    WalkMatches(begin, end, FCompiledExpression, TranslateMatchFlags(GetMatchFlags(), FPerlSyntax),
+                [&](const MatchResults& match) {
+                  found.emplace_back(pieceStart, match[0].first);
+                  pieceStart = match[0].second;
+                  return limit == 0 || found.size() + 1 < limit;
+                });
   }
   found.emplace_back(pieceStart, end);
   pieces = std::move(found);
@@ -93,27 +93,25 @@ void RegularExpressionCustom::MergeWithHandler(std::string& result) {
   LineCounter lines(begin);
   std::string text;
   const char* copiedTo = begin;
-  boost::regex_grep(
-      [&](const MatchResults& match) {
-        std::string replacement;
-        if (!format.empty()) {
-          match.format(std::back_inserter(replacement), format.c_str(),
-                       boost::regex_constants::format_all, expression);
-        }
-        bool bcontinue = true;
-        if (OnReplacing) {
-          // Cleared again when the handler returns or throws: the engine
-          // destroys `match` as soon as we leave.
-          const ScopedAssign<const MatchResults*> current(FCurrentMatch, &match);
-          const LinePosition line = lines.At(match[0].first);
-          OnReplacing(this, GetMatchingStrings(), line.index, line.start, replacement, bcontinue);
-        }
-        if (copy) text.append(copiedTo, match[0].first);
-        text += replacement;
-        copiedTo = match[0].second;
-        return bcontinue;
-      },
-      begin, end, expression, flags);
+  WalkMatches(begin, end, expression, flags, [&](const MatchResults& match) {
+    std::string replacement;
+    if (!format.empty()) {
+      match.format(std::back_inserter(replacement), format.c_str(),
+                   boost::regex_constants::format_all, expression);
+    }
+    bool bcontinue = true;
+    if (OnReplacing) {
+      // Cleared again when the handler returns or throws: the engine
+      // destroys `match` as soon as we leave.
+      const ScopedAssign<const MatchResults*> current(FCurrentMatch, &match);
+      const LinePosition line = lines.At(match[0].first);
+      OnReplacing(this, GetMatchingStrings(), line.index, line.start, replacement, bcontinue);
+    }
+    if (copy) text.append(copiedTo, match[0].first);
+    text += replacement;
+    copiedTo = match[0].second;
+    return bcontinue;
+  });
   if (copy) text.append(copiedTo, end);
   result = std::move(text);
 }

@@ -4,6 +4,9 @@
 //   - a successful Search has Parts whose prefix, match and suffix rebuild the subject;
 //   - Grep's first match is Search's match;
 //   - Merge copying the text between matches with the format "$&" returns the subject;
+//   - Merge rewrites exactly the matches Grep reports, empty ones included: with
+//     "<$&>" and copying, its output is rebuilt from Grep's events;
+//   - Format and Merge give nothing for a format string they refuse as too deep;
 //   - MatchAll succeeds only where Match does, with a match reaching the end.
 // The engine's std::runtime_error (a match too complex, or out of its own
 // stack) is an allowed outcome of any operation.
@@ -18,6 +21,8 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <RegexComponent/RegularExpressionCustom.h>
 
@@ -40,6 +45,27 @@ struct FirstGrepMatch {
     seen = true;
     parts = p;
     go = false;
+  }
+};
+
+// Keeps every grep event's match and where it starts in the subject (its
+// suffix runs to the end of the subject).
+struct AllGrepMatches {
+  std::size_t subjectSize = 0;
+  std::vector<std::pair<std::string, std::size_t>> matches;
+  void OnGrep(RegexComponent::TObject*, const CPPStringArray& p, unsigned, unsigned, bool&) {
+    const std::size_t end = subjectSize - p.back().size();
+    matches.emplace_back(p[0], end - p[0].size());
+  }
+  // What Merge with "<$&>" and MergeCopy must write over `subject`.
+  std::string Merged(const std::string& subject) const {
+    std::string merged;
+    std::size_t copied = 0;
+    for (const auto& [text, start] : matches) {
+      merged += subject.substr(copied, start - copied) + "<" + text + ">";
+      copied = start + text.size();
+    }
+    return merged + subject.substr(copied);
   }
 };
 
@@ -110,6 +136,17 @@ void CheckConsistency(Custom& component) {
   if (Completes([&] { component.Merge(merged); }) && merged != subject)
     Fail("Merge with $& and copy");
 
+  if (!subject.empty()) {
+    AllGrepMatches all;
+    all.subjectSize = subject.size();
+    component.OnGrepping = RegexComponent::GreppingEvent::Bind<&AllGrepMatches::OnGrep>(&all);
+    const bool grepped = Completes([&] { component.Grep(); });
+    component.OnGrepping = RegexComponent::GreppingEvent();
+    component.SetFormatString("<$&>");
+    if (grepped && Completes([&] { component.Merge(merged); }) && merged != all.Merged(subject))
+      Fail("Merge rewrote other matches than Grep reported");
+  }
+
   bool matched = false, matchedAll = false;
   if (Completes([&] { matched = component.Match(); }) &&
       Completes([&] { matchedAll = component.MatchAll(); })) {
@@ -142,8 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The fuzzed format, expanded for the stored match and merged over the subject.
   component.SetFormatString(RegexComponent::AnsiString(in.format.data(), in.format.size()));
   component.SetMergeCopy(in.mergeCopy);
+  const bool refused = !component.GetFormatError().empty();
   std::string result;
   Completes([&] { component.Format(result); });
+  if (refused && !result.empty()) Fail("Format expanded a refused format string");
   Completes([&] { component.Merge(result); });
+  if (refused && !result.empty()) Fail("Merge expanded a refused format string");
   return 0;
 }

@@ -3,19 +3,27 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <mutex>
-#include <system_error>
-#include <utility>
+#include <array>
 
-#include <RegexComponent/RegularExpressionCustom.h>
-#include <RegexComponent/framework/CriticalSection.h>
+#include <RegexComponent/framework/Resources.h>
+#include <RegexComponent/internal/FileOperationLock.h>
+#include <RegexComponent/internal/OwnUnits.h>
+#include <RegexComponent/internal/Resources.h>
 
-// --- The component units' framework steps: nothing to set up or tear down.
+// --- The package's own units: each keeps the counter of the unit that the
+// list names for it, and does nothing else.
+
+namespace Regularexpressioncomponents {
+namespace {
+Framework::UnitCounter gCounter(OwnUnitName(&Initialize));
+}
+void Initialize() { gCounter.Initialize(); }
+void Finalize() { gCounter.Finalize(); }
+}  // namespace Regularexpressioncomponents
 
 namespace Regularexpressioncustom {
 namespace {
-Framework::UnitCounter gCounter("Regularexpressioncustom");
+Framework::UnitCounter gCounter(Regularexpressioncomponents::OwnUnitName(&Initialize));
 }
 void Initialize() { gCounter.Initialize(); }
 void Finalize() { gCounter.Finalize(); }
@@ -23,7 +31,7 @@ void Finalize() { gCounter.Finalize(); }
 
 namespace Regularexpression {
 namespace {
-Framework::UnitCounter gCounter("Regularexpression");
+Framework::UnitCounter gCounter(Regularexpressioncomponents::OwnUnitName(&Initialize));
 }
 void Initialize() { gCounter.Initialize(); }
 void Finalize() { gCounter.Finalize(); }
@@ -31,7 +39,7 @@ void Finalize() { gCounter.Finalize(); }
 
 namespace Regularexpressioninterface {
 namespace {
-Framework::UnitCounter gCounter("Regularexpressioninterface");
+Framework::UnitCounter gCounter(Regularexpressioncomponents::OwnUnitName(&Initialize));
 }
 void Initialize() { gCounter.Initialize(); }
 void Finalize() { gCounter.Finalize(); }
@@ -42,24 +50,16 @@ void Finalize() { gCounter.Finalize(); }
 namespace Regularexpressioncomponents {
 namespace {
 
-Framework::UnitCounter gCounter(kUnitName.data());
 // This library's entry in the framework's module list while it is loaded.
 Framework::ModuleRecord* gModule = nullptr;
 
-constexpr std::size_t kUnitCount = Framework::kFrameworkUnitCount + 4;
+constexpr std::size_t kUnitCount = Framework::kFrameworkUnitCount + kOwnUnitCount;
 
 std::array<Framework::PackageUnitEntry, kUnitCount> MakeUnitEntries() {
   std::array<Framework::PackageUnitEntry, kUnitCount> entries{};
   const auto& framework = Framework::FrameworkUnitEntries();
-  std::copy(framework.begin(), framework.end(), entries.begin());
-  entries[framework.size() + 0] = {kUnitName.data(), &Initialize, &Finalize};
-  entries[framework.size() + 1] = {"Regularexpressioncustom", &Regularexpressioncustom::Initialize,
-                                   &Regularexpressioncustom::Finalize};
-  entries[framework.size() + 2] = {"Regularexpression", &Regularexpression::Initialize,
-                                   &Regularexpression::Finalize};
-  entries[framework.size() + 3] = {"Regularexpressioninterface",
-                                   &Regularexpressioninterface::Initialize,
-                                   &Regularexpressioninterface::Finalize};
+  auto next = std::copy(framework.begin(), framework.end(), entries.begin());
+  for (const OwnUnit& unit : kOwnUnits) *next++ = {unit.name.data(), unit.Init, unit.FInit};
   return entries;
 }
 
@@ -70,9 +70,7 @@ Framework::ModuleRecord* NewModuleRecord() {
     module->fileName = info.dli_fname;
     module->instance = info.dli_fbase;
   }
-  module->resourceHandle = Framework::LoadResourceModule(module->fileName);
-  module->resourceInstance =
-      module->resourceHandle != nullptr ? module->resourceHandle : module->instance;
+  module->resourceInstance = module->instance;
   return module;
 }
 
@@ -80,9 +78,6 @@ __attribute__((constructor)) void LoadHook() { AttachProcess(); }
 __attribute__((destructor)) void UnloadHook() { DetachProcess(); }
 
 }  // namespace
-
-void Initialize() { gCounter.Initialize(); }
-void Finalize() { gCounter.Finalize(); }
 
 const Framework::PackageInfoTable& UnitTable() {
   static const std::array<Framework::PackageUnitEntry, kUnitCount> entries = MakeUnitEntries();
@@ -95,19 +90,15 @@ void AttachProcess() {
     gModule = NewModuleRecord();
     Framework::RegisterModule(gModule);
   }
-  if (RegexComponent::FileOperationLock == nullptr) {
-    RegexComponent::FileOperationLock = new Framework::TCriticalSection;
-  }
+  Framework::RegisterResources(&Resources);
+  RegexComponent::CreateFileOperationLock();
 }
 
 void DetachProcess() {
-  // Left null rather than dangling: code that runs after this hook (static
-  // destructors of a program that links the package) then sees no lock.
-  delete RegexComponent::FileOperationLock;
-  RegexComponent::FileOperationLock = nullptr;
+  RegexComponent::DestroyFileOperationLock();
+  Framework::UnregisterResources();
   if (gModule != nullptr) {
     Framework::UnregisterModule(gModule);
-    if (gModule->resourceHandle != nullptr) dlclose(gModule->resourceHandle);
     delete gModule;
     gModule = nullptr;
   }

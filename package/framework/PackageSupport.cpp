@@ -1,11 +1,7 @@
 #include <RegexComponent/framework/PackageSupport.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 #include <utility>
 
 namespace Framework {
@@ -127,18 +123,6 @@ std::vector<ModuleRecord> RegisteredModules() {
     for (const ModuleRecord* module : *gModules) copies.push_back(*module);
   }
   return copies;
-}
-
-void* LoadResourceModule(const std::string& moduleFile) {
-  for (const char* suffix : {".ENU", ".EN"}) {
-    const std::string candidate = moduleFile + suffix;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(candidate, error)) continue;
-    // A file that does not load is skipped like a missing one: a broken
-    // translation must not keep the package from starting.
-    if (void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-  }
-  return nullptr;
 }
 
 }  // namespace Framework

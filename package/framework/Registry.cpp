@@ -30,7 +30,10 @@ void RegisterComponents(const AnsiString& page, const TComponentClass* classes, 
   }
 }
 
-const Palette& RegisteredPalette() { return MutablePalette(); }
+Palette RegisteredPalette() {
+  std::lock_guard<std::mutex> guard(PaletteMutex());
+  return MutablePalette();
+}
 
 void ClearPalette() {
   std::lock_guard<std::mutex> guard(PaletteMutex());

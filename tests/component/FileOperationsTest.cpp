@@ -252,6 +252,93 @@ TEST_F(FileOperationsTest, NestedFileOperationGivesTheOuterComponentBack) {
   EXPECT_EQ(RegularExpressionCustom::CurrentPointer, nullptr);
 }
 
+// A file operation started from the handler of the same component's walk,
+// with an expression of another group count: the outer walk's later events
+// keep their own groups.
+struct NestedWalkCase {
+  const char* name;
+  bool grepFiles;          // the nested operation: GrepFiles, else FindFiles
+  const char* expression;  // its expression
+};
+
+void PrintTo(const NestedWalkCase& c, std::ostream* os) { *os << c.name; }
+
+// Runs GrepFiles over d/*.txt with `key=([0-9])` on `component`, starting the
+// nested operation of `c` from the first event; returns the outer events.
+std::vector<FileEvents::Hit> GrepWithNestedWalk(RegularExpression& component, const TempTree& tree,
+                                                const NestedWalkCase& c) {
+  FileEvents events;
+  events.Attach(component);
+  component.SetExpression("key=([0-9])");
+  component.SetFilesToMatch(tree.At("d/*.txt").c_str());
+  bool nested = false;
+  events.inside = [&](RegularExpressionCustom& self, CPPUnsignedArray&) {
+    if (nested || events.hits.size() != 1) return;  // the outer walk's first event only
+    nested = true;
+    self.SetExpression(c.expression);
+    self.SetFilesToMatch(tree.At("d/b.log").c_str());
+    if (c.grepFiles) {
+      EXPECT_EQ(self.GrepFiles(), 1u);
+    } else {
+      EXPECT_EQ(self.FindFiles(), 1u);
+    }
+    nested = false;
+  };
+  EXPECT_EQ(component.GrepFiles(), 2u);
+  EXPECT_TRUE(events.routedToSender);
+  std::vector<FileEvents::Hit> outer;
+  for (const FileEvents::Hit& hit : events.hits) {
+    if (hit.file == tree.At("d/a.txt")) outer.push_back(hit);
+  }
+  return outer;
+}
+
+class NestedWalkTest : public testing::TestWithParam<NestedWalkCase>, protected TempTree {
+ protected:
+  void SetUp() override {
+    Write("d/a.txt", "key=1 KEY=2\nkey=3\n");
+    Write("d/b.log", "key=4\n");
+  }
+  void ExpectOuterGroups(const std::vector<FileEvents::Hit>& outer) const {
+    ASSERT_EQ(outer.size(), 2u);
+    EXPECT_EQ(outer[0].parts, (CPPStringArray{"key=1", "1"}));
+    EXPECT_EQ(outer[1].parts, (CPPStringArray{"key=3", "3"})) << "after the nested walk";
+    EXPECT_EQ(outer[1].positions, (CPPUnsignedArray{12, 16}));
+  }
+};
+
+TEST_P(NestedWalkTest, OuterWalkKeepsItsGroups) {
+  RegularExpression component(nullptr);
+  ExpectOuterGroups(GrepWithNestedWalk(component, *this, GetParam()));
+  EXPECT_EQ(RegularExpressionCustom::CurrentPointer, nullptr);
+}
+
+// The same on two threads at once, each with its own component: the nested
+// walk re-enters the lock its thread holds while the other thread waits.
+TEST_P(NestedWalkTest, OuterWalkKeepsItsGroupsOnTwoThreads) {
+  std::vector<std::vector<FileEvents::Hit>> outer(2);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < outer.size(); ++t) {
+    threads.emplace_back([&, t] {
+      RegularExpression component(nullptr);
+      for (int round = 0; round < 20; ++round) {
+        outer[t] = GrepWithNestedWalk(component, *this, GetParam());
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& hits : outer) ExpectOuterGroups(hits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NestedWalkTest,
+                         testing::Values(NestedWalkCase{"GrepFilesWithoutGroups", true, "key"},
+                                         NestedWalkCase{"GrepFilesWithMoreGroups", true,
+                                                        "(k)(e)(y)=([0-9])"},
+                                         NestedWalkCase{"FindFilesWithoutGroups", false, "key"}),
+                         [](const testing::TestParamInfo<NestedWalkCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // --- What the file's handlers may read, and what was skipped ----------------
 
 TEST_F(FileOperationsTest, CurrentFileTextIsTheWalkedFileDuringItsEventsOnly) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <RegexComponent/RegularExpressionCustom.h>
 #include "tests/component/EventRecorder.h"
@@ -129,6 +132,42 @@ TEST_F(GrepTest, ThrowingHandlerLeavesTheComponentUsable) {
   recorder.events.clear();
   EXPECT_EQ(component.Grep(), 2u);
   EXPECT_EQ(formatted, "[b]");
+}
+
+// --- Handlers given as lambdas rather than bound methods.
+
+TEST(GrepWithALambda, ReceivesEachMatchAndStopsEarly) {
+  Custom component(nullptr);
+  component.SetExpression("[0-9]+");
+  component.SetStringToMatch("a1 b22\nc333 d4444");
+  std::vector<std::string> seen;
+  component.OnGrepping = [&seen](TObject*, const CPPStringArray& parts, unsigned line, unsigned,
+                                 bool& go) {
+    seen.push_back(parts[0] + "@" + std::to_string(line));
+    go = seen.size() < 3;
+  };
+  EXPECT_EQ(component.Grep(), 3u);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1@1", "22@1", "333@2"}));
+}
+
+// The handler drops itself: without a hold on it, the lambda and what it
+// captured would be freed under the running call (ASan sees that read).
+TEST(GrepWithALambda, HandlerThatUnassignsItselfRunsToItsEnd) {
+  Custom component(nullptr);
+  component.SetExpression("b");
+  component.SetStringToMatch("abcb");
+  auto witness = std::make_shared<int>(5);
+  std::weak_ptr<int> alive = witness;
+  int total = 0;
+  component.OnGrepping = [&total, witness = std::move(witness)](
+                             TObject* sender, const CPPStringArray&, unsigned, unsigned, bool&) {
+    static_cast<Custom*>(sender)->OnGrepping = nullptr;
+    total += *witness;
+  };
+  EXPECT_EQ(component.Grep(), 2u) << "the walk goes on; only the handler is gone";
+  EXPECT_EQ(total, 5) << "raised once: the second match finds no handler";
+  EXPECT_FALSE(component.OnGrepping);
+  EXPECT_TRUE(alive.expired()) << "released once the handler returned";
 }
 
 }  // namespace

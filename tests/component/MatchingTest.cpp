@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <RegexComponent/RegularExpressionCustom.h>
 #include "tests/component/EventRecorder.h"
 #include "tests/component/TestSets.h"
@@ -158,6 +161,123 @@ TEST(Matching, ResultsOutliveAReassignedSubject) {
   std::string formatted;
   component.Format(formatted);
   EXPECT_EQ(formatted, "<bbb>");
+}
+
+// --- A match operation started inside a handler reports its own match.
+
+// What one handler saw: its Parts, and what GetMatchingStrings and Format gave
+// inside it (for a grep event: after the nested operation had returned).
+struct Seen {
+  CPPStringArray parts;
+  CPPStringArray read;
+  std::string formatted;
+};
+
+Seen Observe(Custom& component, const CPPStringArray& parts) {
+  Seen seen{parts, component.GetMatchingStrings(), ""};
+  component.Format(seen.formatted);
+  return seen;
+}
+
+// "[match|prefix|suffix]" of a Parts array, as the format string below writes it.
+std::string Bracketed(const CPPStringArray& parts) {
+  const std::size_t n = parts.size();
+  return "[" + parts[0] + "|" + parts[n - 2] + "|" + parts[n - 1] + "]";
+}
+
+// Runs one match operation with its own expression from every OnGrepping
+// event, and records what each handler read.
+struct NestedRun {
+  Op op;
+  std::string expression;
+  std::vector<Seen> grep, nested;
+
+  void OnGrep(TObject* sender, const CPPStringArray& parts, unsigned, unsigned, bool&) {
+    Custom& c = *static_cast<Custom*>(sender);
+    c.SetExpression(expression.c_str());
+    RunOperation(c, op);
+    grep.push_back(Observe(c, parts));
+  }
+  void OnMatch(TObject* sender, const CPPStringArray& parts, unsigned, unsigned) {
+    nested.push_back(Observe(*static_cast<Custom*>(sender), parts));
+  }
+};
+
+struct NestedCase {
+  const char* name;
+  Op op;
+  std::string expression;
+  CPPStringArray parts;  // of the nested operation's event
+};
+
+void PrintTo(const NestedCase& c, std::ostream* os) { *os << c.name; }
+
+class NestedEventTest : public testing::TestWithParam<NestedCase> {};
+
+TEST_P(NestedEventTest, InsideAGrepHandlerReadsItsOwnMatchThenTheGrepsAgain) {
+  const NestedCase& c = GetParam();
+  Custom component(nullptr);
+  component.SetExpression("b");
+  component.SetStringToMatch("abcb");
+  component.SetFormatString("[$&|$`|$']");
+  NestedRun run{c.op, c.expression, {}, {}};
+  component.OnGrepping = GreppingEvent::Bind<&NestedRun::OnGrep>(&run);
+  component.OnMatching = MatchingEvent::Bind<&NestedRun::OnMatch>(&run);
+  component.OnSearching = MatchingEvent::Bind<&NestedRun::OnMatch>(&run);
+
+  ASSERT_EQ(component.Grep(), 2u);
+  ASSERT_EQ(run.nested.size(), 2u);
+  ASSERT_EQ(run.grep.size(), 2u);
+  const std::vector<CPPStringArray> grepParts = {{"b", "", "a", "cb"}, {"b", "", "c", ""}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(run.nested[i].parts, c.parts) << "the event carries its own match";
+    EXPECT_EQ(run.nested[i].read, c.parts);
+    EXPECT_EQ(run.nested[i].formatted, Bracketed(c.parts));
+    EXPECT_EQ(run.grep[i].parts, grepParts[i]);
+    EXPECT_EQ(run.grep[i].read, grepParts[i]) << "back in the grep's handler";
+    EXPECT_EQ(run.grep[i].formatted, Bracketed(grepParts[i]));
+  }
+  EXPECT_EQ(component.GetMatchingStrings(), c.parts) << "the nested results stay stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NestedEventTest,
+    testing::Values(NestedCase{"Search", Op::Search, "c", {"c", "", "ab", "b"}},
+                    NestedCase{"Match", Op::Match, "a", {"a", "", "", "bcb"}},
+                    NestedCase{"MatchAll", Op::MatchAll, "a(.*)", {"abcb", "bcb", "", "", ""}}),
+    [](const testing::TestParamInfo<NestedCase>& info) { return std::string(info.param.name); });
+
+// The inner Search replaces the stored results while the outer handler still
+// runs; the outer handler keeps reading its own match, never freed memory.
+TEST(NestedEvents, SearchHandlerStartingAnotherSearchKeepsItsOwnMatch) {
+  struct Handler {
+    int depth = 0;
+    std::vector<Seen> seen;  // inner first, then outer
+    void OnSearch(TObject* sender, const CPPStringArray& parts, unsigned, unsigned) {
+      Custom& c = *static_cast<Custom*>(sender);
+      if (depth++ == 0) {
+        c.SetExpression("c+");
+        c.SetStringToMatch(std::string(64, 'c').c_str());
+        EXPECT_TRUE(c.Search());
+      }
+      seen.push_back(Observe(c, parts));
+    }
+  } handler;
+  Custom component(nullptr);
+  component.SetExpression("(b)");
+  component.SetStringToMatch("abcb");
+  component.SetFormatString("[$&|$`|$']");
+  component.OnSearching = MatchingEvent::Bind<&Handler::OnSearch>(&handler);
+  ASSERT_TRUE(component.Search());
+  ASSERT_EQ(handler.seen.size(), 2u);
+  const CPPStringArray inner = {std::string(64, 'c'), "", "", ""};
+  const CPPStringArray outer = {"b", "b", "", "a", "cb"};
+  EXPECT_EQ(handler.seen[0].read, inner);
+  EXPECT_EQ(handler.seen[1].parts, outer);
+  EXPECT_EQ(handler.seen[1].read, outer);
+  EXPECT_EQ(handler.seen[1].formatted, "[b|a|cb]");
+  EXPECT_EQ(component.GetMatchingStrings(), inner) << "after both, the stored results";
 }
 
 }  // namespace

@@ -94,26 +94,43 @@ INSTANTIATE_TEST_SUITE_P(
                      Custom::LimitedOperations, Custom::BracesNotOperators,
                      Custom::ParenthesesNotOperators, Custom::Basic}),
             0x01CE},
-        // One write that adds several group elements keeps only the one that
-        // wins, never two (found by fuzz/OptionsFuzzer).
+        // Writes that add several group elements at once follow the first row
+        // that fires and nothing else, even when that leaves two group
+        // elements (these cases used to expect at most one group).
+        OptionCase{"AddBasicExtendedNormalFromTheDefaults", kDefaults,
+                   [](OptionSet) {
+                     return Options({Custom::Basic, Custom::Extended, Custom::Normal});
+                   },
+                   Options({Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences,
+                            Custom::Basic, Custom::Extended}),
+                   0x01CE},
         OptionCase{"AddExtendedAndBasicInOneWrite", kDefaults,
                    [](OptionSet s) { return s << Custom::Extended << Custom::Basic; },
                    Options({Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences,
-                            Custom::Extended}),
-                   0x0106},
+                            Custom::Basic, Custom::Extended}),
+                   0x01CE},
         OptionCase{"AddNormalAndBasicOverExtended",
                    Options({Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences,
                             Custom::Extended}),
-                   [](OptionSet s) { return s << Custom::Normal << Custom::Basic; }, kDefaults,
-                   0x4107},
+                   [](OptionSet s) { return s << Custom::Normal << Custom::Basic; },
+                   DefaultOptions() << Custom::Extended, 0x4107},
         OptionCase{
             "AddEveryElementInOneWrite", kDefaults,
             [](OptionSet) { return OptionSet::FromBits(0xFFFF); },
-            Options({Custom::CharacterClasses, Custom::Intervals,
+            Options({Custom::CharacterClasses, Custom::Intervals, Custom::LimitedOperations,
                      Custom::NewlineAsAlternationOperator, Custom::QuestionmarkPlusNotOperators,
+                     Custom::BracesNotOperators, Custom::ParenthesesNotOperators,
                      Custom::BackReferences, Custom::VerticalbarNotOperator, Custom::Literals,
-                     Custom::CaseInsensitive, Custom::Extended}),
-            0x3336},
+                     Custom::CaseInsensitive, Custom::Basic, Custom::Extended}),
+            0x33FE},
+        // A group left without its members stays through a later write of a
+        // single element: the rows only look at the first group present.
+        OptionCase{"TwoGroupsStayWhenASingleElementChanges",
+                   Options({Custom::Basic, Custom::Extended, Custom::Normal}),
+                   [](OptionSet s) { return s << Custom::Literals; },
+                   Options({Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences,
+                            Custom::Basic, Custom::Extended, Custom::Literals}),
+                   0x11CE},
         OptionCase{"AddNormalToBasicDropsBasicOnlyMembers",
                    Options({Custom::CharacterClasses, Custom::Intervals, Custom::BackReferences,
                             Custom::LimitedOperations, Custom::BracesNotOperators,
@@ -171,6 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
                   Matches({Custom::MatchDefault, Custom::MatchShortest}),
                   Matches({Custom::MatchDefault, Custom::MatchShortest}), MatchSet(), kRestrictions,
                   0x00FF},
+        // Bits 12 to 15 name no element and are never stored.
+        MatchCase{"BitsAboveTheElementsAreCleared", Matches({Custom::MatchDefault}),
+                  Matches({Custom::MatchDefault}),
+                  MatchSet::FromBits(0xF000) << Custom::MatchDefault << Custom::MatchShortest,
+                  Matches({Custom::MatchDefault, Custom::MatchShortest}), 0x0400},
+        MatchCase{"BitsAboveTheElementsDoNotCountAsRestrictions",
+                  Matches({Custom::MatchDefault, Custom::MatchNotEndOfLine}),
+                  Matches({Custom::MatchNotEndOfLine}), MatchSet::FromBits(0x1000),
+                  Matches({Custom::MatchDefault}), 0},
         MatchCase{"StandaloneElementsMapToTheirWords", Matches({Custom::MatchDefault}),
                   Matches({Custom::MatchDefault}),
                   Matches({Custom::MatchDefault, Custom::MatchShortest, Custom::MatchNotNullString,

@@ -16,9 +16,9 @@
 #include <RegexComponent/RegularExpressionCustom.h>
 #include <RegexComponent/framework/Component.h>
 #include <RegexComponent/framework/CriticalSection.h>
+#include <RegexComponent/framework/PackageSupport.h>
 #include <RegexComponent/framework/Registry.h>
-#include <RegexComponent/internal/Package.h>
-#include <RegexComponent/internal/Resources.h>
+#include <RegexComponent/framework/Resources.h>
 #include "tests/package/UnitOrder.h"
 
 #ifndef REGEXCOMPONENT_LIBRARY
@@ -52,7 +52,7 @@ constexpr char kSearch[] = "_ZN14RegexComponent23RegularExpressionCustom6SearchE
 
 using VoidFunction = void();
 using UnitLogFunction = std::vector<Framework::UnitRun>();
-using PaletteFunction = const Framework::Palette&();
+using PaletteFunction = Framework::Palette();
 using FindResourceFunction = Framework::ResourceView(Framework::ResourceType, std::string_view);
 using SetTextFunction = void(RegularExpressionCustom*, Framework::AnsiString);
 using SearchFunction = bool(RegularExpressionCustom*);
@@ -151,7 +151,7 @@ TEST(DesignerHost, InstallsUsesAndRemovesThePackage) {
   // The designer installs the package.
   package.Get<VoidFunction>(Export::kRegisterRegularExpression)();
   package.Get<VoidFunction>(Export::kRegisterInterface)();
-  const Framework::Palette& palette = package.Get<PaletteFunction>(Export::kRegisteredPalette)();
+  const Framework::Palette palette = package.Get<PaletteFunction>(Export::kRegisteredPalette)();
   ASSERT_EQ(palette.size(), 1u) << "one page";
   ASSERT_EQ(palette.count("RegExp"), 1u);
   const std::vector<Framework::TComponentClass>& classes = palette.at("RegExp");
@@ -228,7 +228,7 @@ TEST(DesignerHost, LoadAndUnloadWithoutComponents) {
     auto* unitLog = package.Get<UnitLogFunction>(Export::kUnitLog);
     ASSERT_NE(unitLog, nullptr);
     EXPECT_TRUE(unitLog().empty()) << "state does not survive an unload";
-    const Framework::Palette& palette = package.Get<PaletteFunction>(Export::kRegisteredPalette)();
+    const Framework::Palette palette = package.Get<PaletteFunction>(Export::kRegisteredPalette)();
     EXPECT_TRUE(palette.empty());
     package.Get<VoidFunction>(Export::kInitialize)();
     package.Get<VoidFunction>(Export::kFinalize)();

@@ -118,6 +118,34 @@ TEST(FormFile, SingleRestrictionLoadsAloneNotAsAllEight) {
   EXPECT_EQ(RoundTrip(saved)->GetMatchOptions(), Custom::MatchSet() << Custom::MatchNotEndOfLine);
 }
 
+// A write of several group elements can leave two groups in the set; the
+// form brings that set back as it was, not as the rules would rewrite it.
+TEST(FormFile, TwoGroupsFromOneWriteLoadAsSaved) {
+  RegularExpression saved(nullptr);
+  saved.SetOptions(Custom::OptionSet() << Custom::Basic << Custom::Extended << Custom::Normal);
+  const auto twoGroups = Custom::OptionSet()
+                         << Custom::CharacterClasses << Custom::Intervals << Custom::BackReferences
+                         << Custom::Basic << Custom::Extended;
+  ASSERT_EQ(saved.GetExpressionOptions(), twoGroups);
+  EXPECT_EQ(RoundTrip(saved)->GetExpressionOptions(), twoGroups);
+}
+
+// Bits 12 to 15 name no element: a writer that kept them made the form
+// writer refuse the component.
+TEST(FormFile, MatchBitsAboveTheElementsAreNeverStored) {
+  RegularExpression c(nullptr);
+  c.SetMatches(Custom::MatchSet::FromBits(0xF000) << Custom::MatchDefault << Custom::MatchShortest);
+  EXPECT_EQ(c.GetMatchOptions(), Custom::MatchSet()
+                                     << Custom::MatchDefault << Custom::MatchShortest);
+  EXPECT_NE(WriteForm(c, kClass, {}).find("  MatchOptions = [MatchDefault, MatchShortest]\n"),
+            std::string::npos);
+  c.SetLoading(true);
+  c.SetMatches(Custom::MatchSet::FromBits(0x8000) << Custom::MatchNotEndOfLine);
+  c.SetLoading(false);
+  EXPECT_EQ(c.GetMatchOptions(), Custom::MatchSet() << Custom::MatchNotEndOfLine)
+      << "not even while a form loads";
+}
+
 TEST(FormFile, EmptiedExpressionOptionsAreWrittenAndComeBackEmpty) {
   RegularExpression saved(nullptr);
   saved.SetOptions(Custom::DefaultExpressionOptions() >> Custom::Normal);
@@ -301,6 +329,23 @@ TEST_F(FormEvents, HandlerOutsideTheTableCannotBeWritten) {
   Handlers other;
   c.OnGrepping = GreppingEvent::Bind<&Handlers::Grep>(&other);
   EXPECT_THROW(WriteForm(c, kClass, table), FormError);
+}
+
+// A lambda handler is named by identity: the copy in the table and the one
+// on the component are the same handler; an equal lambda assigned apart is not.
+TEST_F(FormEvents, LambdaHandlersAreNamedByIdentity) {
+  const auto log = [](TObject*, const CPPStringArray&, unsigned, unsigned, bool&) {};
+  const GreppingEvent inTable = log;
+  table.Add("LambdaGrep", inTable);
+  RegularExpression saved(nullptr);
+  saved.OnGrepping = inTable;
+  EXPECT_NE(WriteForm(saved, kClass, table).find("  OnGrepping = LambdaGrep\n"), std::string::npos);
+  const auto loaded = RoundTrip(saved, table);
+  EXPECT_EQ(loaded->OnGrepping, inTable);
+
+  RegularExpression apart(nullptr);
+  apart.OnGrepping = log;
+  EXPECT_THROW(WriteForm(apart, kClass, table), FormError);
 }
 
 TEST_F(FormEvents, UnknownOrMistypedHandlerIsAClearErrorAndChangesNothing) {

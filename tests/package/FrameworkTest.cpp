@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <RegexComponent/framework/AnsiString.h>
 #include <RegexComponent/framework/Closure.h>
@@ -60,6 +64,63 @@ TEST(Closure, UnsetBoundAndCompared) {
   EXPECT_NE(add, IntEvent::Bind<&Counter::Add>(&other));
 }
 
+// --- Closures that own a callable.
+
+TEST(Closure, HoldsAnyCallableAndSharesItAmongCopies) {
+  int calls = 0;
+  IntEvent counting = [&calls](int n) { return calls += n; };
+  ASSERT_TRUE(counting);
+  IntEvent copy = counting;
+  EXPECT_EQ(copy, counting) << "copies are the same handler";
+  EXPECT_EQ(counting(2), 2);
+  counting = IntEvent();
+  EXPECT_EQ(copy(3), 5) << "the copy calls the same callable, and keeps it";
+
+  IntEvent stateful = [total = 0](int n) mutable { return total += n; };
+  IntEvent statefulCopy = stateful;
+  stateful(4);
+  stateful = nullptr;
+  EXPECT_EQ(statefulCopy(1), 5) << "a mutable callable's state is shared, not copied";
+}
+
+TEST(Closure, SeparatelyAssignedCallablesAreDifferentHandlers) {
+  const auto twice = [](int n) { return 2 * n; };
+  const IntEvent a = twice;
+  const IntEvent b = twice;
+  EXPECT_NE(a, b) << "equal lambdas, assigned twice";
+  Counter counter;
+  EXPECT_NE(a, IntEvent::Bind<&Counter::Twice>(&counter));
+  EXPECT_NE(a, IntEvent());
+}
+
+int Negate(int n) { return -n; }
+
+TEST(Closure, CallablesThatTestFalseLeaveItUnset) {
+  EXPECT_FALSE(IntEvent(static_cast<int (*)(int)>(nullptr)));
+  EXPECT_FALSE(IntEvent(std::function<int(int)>()));
+  EXPECT_FALSE(IntEvent(nullptr));
+  IntEvent assigned = &Negate;
+  ASSERT_TRUE(assigned);
+  EXPECT_EQ(assigned(5), -5);
+  assigned = nullptr;
+  EXPECT_FALSE(assigned);
+}
+
+// A handler that replaces its own event would free itself while it runs if
+// the raise did not hold it.
+TEST(Closure, ACallableOutlivesItsReassignmentWhileItRuns) {
+  IntEvent event;
+  auto witness = std::make_shared<int>(7);
+  std::weak_ptr<int> alive = witness;
+  event = [&event, witness = std::move(witness)](int n) {
+    event = IntEvent();   // drops the last reference but the raise's
+    return *witness + n;  // still readable
+  };
+  EXPECT_EQ(event(1), 8);
+  EXPECT_FALSE(event);
+  EXPECT_TRUE(alive.expired()) << "released once the handler returned";
+}
+
 TEST(CriticalSection, OwnerReentersOthersWait) {
   TCriticalSection section;
   std::lock_guard<TCriticalSection> outer(section);
@@ -98,10 +159,32 @@ TEST(Registry, RegistersEachClassOncePerPage) {
   RegisterComponents("Page", classes, 1);
   RegisterComponents("Page", classes, 0);
   RegisterComponents("Empty", classes, -1);
-  const Palette& palette = RegisteredPalette();
+  const Palette palette = RegisteredPalette();
   ASSERT_EQ(palette.count("Page"), 1u);
   EXPECT_EQ(palette.at("Page").size(), 1u);
   EXPECT_EQ(palette.count("Empty"), 0u);
+  ClearPalette();
+  EXPECT_EQ(palette.count("Page"), 1u) << "a listing is a copy: clearing leaves it alone";
+}
+
+// Listing while another thread registers: a listing handed out by reference
+// would be read while the map is rebalanced (ThreadSanitizer reports it).
+TEST(Registry, ListingWhileAnotherThreadRegistersSeesWholeStates) {
+  ClearPalette();
+  std::vector<std::string> pages(200);
+  for (std::size_t i = 0; i < pages.size(); ++i) pages[i] = "Page" + std::to_string(i);
+  std::thread registering([&pages] {
+    const TComponentClass classes[] = {&kPlain};
+    for (const std::string& page : pages) RegisterComponents(page.c_str(), classes, 0);
+  });
+  std::size_t seen = 0;
+  while (seen < pages.size()) {
+    const Palette palette = RegisteredPalette();
+    EXPECT_GE(palette.size(), seen) << "pages are only ever added";
+    for (const auto& [page, classes] : palette) EXPECT_EQ(classes.size(), 1u) << page;
+    seen = palette.size();
+  }
+  registering.join();
   ClearPalette();
 }
 

@@ -1,4 +1,4 @@
-#include <RegexComponent/internal/Resources.h>
+#include <RegexComponent/framework/Resources.h>
 
 #include <algorithm>
 #include <array>

@@ -239,6 +239,17 @@ TEST(Rxc, ExpressionThatDoesNotCompileGivesTheEnginesMessage) {
   }
 }
 
+TEST(Rxc, FormatNestedTooDeeplyIsRefusedNotACrash) {
+  const std::string deep(100000, '(');
+  for (const char* op : {"format", "merge", "grep"}) {
+    const RxcResult run = RunRxc({op, "-e", "b", "-t", "abc", "--format", deep});
+    EXPECT_EQ(run.status, 2) << op;
+    EXPECT_NE(run.err.find("format string nested too deeply"), std::string::npos)
+        << op << ": " << run.err;
+    EXPECT_EQ(run.out, "") << op;
+  }
+}
+
 TEST(Rxc, EngineExceptionIsReportedNotACrash) {
   // Nested unbounded repeats over a long run that fails at its end make the
   // engine give up on the match's complexity.

@@ -116,6 +116,11 @@ void CheckReady(const CommandLine& line, const RegularExpressionCustom& componen
       component.GetFormatString().IsEmpty()) {
     throw UsageError(line.operationName + " needs a format string (--format)");
   }
+  const bool usesFormat =
+      op == Operation::Format || op == Operation::Merge || (op == Operation::Grep && line.format);
+  if (usesFormat && !component.GetFormatError().empty()) {
+    throw InputError(component.GetFormatError());
+  }
   if (!NeedsSubject(op)) return;
   const std::size_t files = line.fileArguments.size();
   if (files > 0 && (line.text || line.textFile)) {

@@ -1,42 +1,46 @@
 #pragma once
 
-// The component's own flag words. These are the numbers GetFlagOptions and
-// GetMatchFlags return and callers may store; they are not Boost's values,
-// which EngineFlags translates them into.
+#include <RegexComponent/OptionElements.h>
+
+// The component's own flag words by name, for code that tests a word rather
+// than a set. These are the numbers GetFlagOptions and GetMatchFlags return
+// and callers may store; they are not Boost's values, which EngineFlags
+// translates them into. Every value is read from the element tables, so a
+// name here can only stand for its own element's value.
 namespace RegexComponent::FlagWords {
 
-// Syntax flag word, one value per Options element.
-constexpr unsigned kEscapeInCharacterSets = 0x0001;
-constexpr unsigned kCharacterClasses = 0x0002;
-constexpr unsigned kIntervals = 0x0004;
-constexpr unsigned kLimitedOperations = 0x0008;
-constexpr unsigned kNewlineAsAlternationOperator = 0x0010;
-constexpr unsigned kQuestionmarkPlusNotOperators = 0x0020;
-constexpr unsigned kBracesNotOperators = 0x0040;
-constexpr unsigned kParenthesesNotOperators = 0x0080;
-constexpr unsigned kBackReferences = 0x0100;
-constexpr unsigned kVerticalbarNotOperator = 0x0200;
-constexpr unsigned kLiterals = 0x1000;
-constexpr unsigned kCaseInsensitive = 0x2000;
-constexpr unsigned kNoLocaleSpecificCollation = 0x4000;
-// The group elements stand for the OR of their members.
-constexpr unsigned kExtended = kCharacterClasses | kIntervals | kBackReferences;
-constexpr unsigned kNormal = kExtended | kEscapeInCharacterSets | kNoLocaleSpecificCollation;
-constexpr unsigned kBasic =
-    kExtended | kLimitedOperations | kBracesNotOperators | kParenthesesNotOperators;
+using Custom = RegularExpressionCustom;
 
-// Match flag word, one value per Matches element (MatchDefault adds nothing).
-constexpr unsigned kMatchDefault = 0x0000;
-constexpr unsigned kMatchNotBeginningOfLine = 0x0001;
-constexpr unsigned kMatchNotEndOfLine = 0x0002;
-constexpr unsigned kMatchNotBeginningOfBuffer = 0x0004;
-constexpr unsigned kMatchNotEndOfBuffer = 0x0008;
-constexpr unsigned kMatchNotBeginningOfWord = 0x0010;
-constexpr unsigned kMatchNotEndOfWord = 0x0020;
-constexpr unsigned kMatchNotDotNewline = 0x0040;
-constexpr unsigned kMatchNotDotNullCharacter = 0x0080;
-constexpr unsigned kMatchShortest = 0x0400;
-constexpr unsigned kMatchNotNullString = 0x0800;
-constexpr unsigned kMatchContinuous = 0x1000;
+// Syntax flag word.
+constexpr unsigned kEscapeInCharacterSets = OptionFlag(Custom::EscapeInCharacterSets);
+constexpr unsigned kCharacterClasses = OptionFlag(Custom::CharacterClasses);
+constexpr unsigned kIntervals = OptionFlag(Custom::Intervals);
+constexpr unsigned kLimitedOperations = OptionFlag(Custom::LimitedOperations);
+constexpr unsigned kNewlineAsAlternationOperator = OptionFlag(Custom::NewlineAsAlternationOperator);
+constexpr unsigned kQuestionmarkPlusNotOperators = OptionFlag(Custom::QuestionmarkPlusNotOperators);
+constexpr unsigned kBracesNotOperators = OptionFlag(Custom::BracesNotOperators);
+constexpr unsigned kParenthesesNotOperators = OptionFlag(Custom::ParenthesesNotOperators);
+constexpr unsigned kBackReferences = OptionFlag(Custom::BackReferences);
+constexpr unsigned kVerticalbarNotOperator = OptionFlag(Custom::VerticalbarNotOperator);
+constexpr unsigned kLiterals = OptionFlag(Custom::Literals);
+constexpr unsigned kCaseInsensitive = OptionFlag(Custom::CaseInsensitive);
+constexpr unsigned kNoLocaleSpecificCollation = OptionFlag(Custom::NoLocaleSpecificCollation);
+constexpr unsigned kBasic = OptionFlag(Custom::Basic);
+constexpr unsigned kExtended = OptionFlag(Custom::Extended);
+constexpr unsigned kNormal = OptionFlag(Custom::Normal);
+
+// Match flag word.
+constexpr unsigned kMatchDefault = MatchFlag(Custom::MatchDefault);
+constexpr unsigned kMatchNotBeginningOfLine = MatchFlag(Custom::MatchNotBeginningOfLine);
+constexpr unsigned kMatchNotEndOfLine = MatchFlag(Custom::MatchNotEndOfLine);
+constexpr unsigned kMatchNotBeginningOfBuffer = MatchFlag(Custom::MatchNotBeginningOfBuffer);
+constexpr unsigned kMatchNotEndOfBuffer = MatchFlag(Custom::MatchNotEndOfBuffer);
+constexpr unsigned kMatchNotBeginningOfWord = MatchFlag(Custom::MatchNotBeginningOfWord);
+constexpr unsigned kMatchNotEndOfWord = MatchFlag(Custom::MatchNotEndOfWord);
+constexpr unsigned kMatchNotDotNewline = MatchFlag(Custom::MatchNotDotNewline);
+constexpr unsigned kMatchNotDotNullCharacter = MatchFlag(Custom::MatchNotDotNullCharacter);
+constexpr unsigned kMatchShortest = MatchFlag(Custom::MatchShortest);
+constexpr unsigned kMatchNotNullString = MatchFlag(Custom::MatchNotNullString);
+constexpr unsigned kMatchContinuous = MatchFlag(Custom::MatchContinuous);
 
 }  // namespace RegexComponent::FlagWords

@@ -15,20 +15,22 @@
 #include <RegexComponent/framework/CriticalSection.h>
 #include <RegexComponent/framework/SmallSet.h>
 
+#include <RegexComponent/StringArray.h>
+
 namespace RegexComponent {
 
 using Framework::AnsiString;
 using Framework::TComponent;
 using Framework::TObject;
 
-// Texts of sub-expressions 0..n of one match; element 0 is the whole match.
-using CPPStringArray = std::vector<std::string>;
 // Positions of sub-expressions 0..n of one match in a file.
 using CPPUnsignedArray = std::vector<unsigned int>;
 
 // The engine's results for one match over read-only characters.
 using MatchResults = boost::match_results<const char*>;
 
+// The event types. Assign a lambda, any other callable or a bound method
+// (Framework::Closure); an unassigned event is skipped.
 using MatchingEvent = Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts,
                                               unsigned LineIndex, unsigned StartOfLine)>;
 using GreppingEvent =
@@ -47,6 +49,7 @@ using ReplacingEvent =
     Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts, unsigned LineIndex,
                             unsigned StartOfLine, std::string& replacement, bool& bcontinue)>;
 
+class LiteralPrefilter;
 struct FileText;
 
 // Serialises the file operations of every component in the process. Created
@@ -116,12 +119,21 @@ class RegularExpressionCustom : public TComponent {
   void SetFilesToMatch(AnsiString value);
   AnsiString GetFormatString() const;
   void SetFormatString(AnsiString value);
+  // Deepest nesting of groups `(` and conditionals `?N` that Format and Merge
+  // accept in FormatString. The engine parses a format string recursively,
+  // so a deeper one could exhaust the stack; real formats use a few levels.
+  static constexpr std::size_t MaxFormatNesting = 100;
+  // Returns why Format and Merge refuse the current FormatString (nested
+  // deeper than MaxFormatNesting), or the empty string when they accept it.
+  std::string GetFormatError() const;
 
   // --- Option sets. Reading returns the stored set; writing applies the
-  // consistency rules between group elements and their members, except while
-  // a form is loading (csLoading): then the set is stored as it stands, so
-  // that the form comes back exactly as saved, and the rules apply again at
-  // the next ordinary write.
+  // consistency rules between group elements and their members (OptionRules),
+  // except while a form is loading (csLoading): then the set is stored as it
+  // stands, so that the form comes back exactly as saved, and the rules apply
+  // again at the next ordinary write. A write of several group elements at
+  // once may leave two of them. Bits that name no element are never stored.
+  // The elements' names and flag values: OptionElements.h.
   OptionSet GetExpressionOptions() const { return FExpressionOptions; }
   // Marks the compiled expression stale when the set changes.
   void SetOptions(OptionSet value);
@@ -183,10 +195,12 @@ class RegularExpressionCustom : public TComponent {
   bool MatchAll();
   // True when the expression matches anywhere; raises OnSearching for the first match.
   bool Search();
-  // Returns the texts of the current match: the grep's match while an
-  // OnGrepping handler runs, else the results of the last Match, MatchAll or
-  // Search. Layout for N entries: [whole match, groups 1..N-1, "", prefix,
-  // suffix]; all empty when there is no match to read.
+  // Returns the texts of the current match: while a handler of OnMatching,
+  // OnSearching or OnGrepping runs, the match its event reports (the
+  // innermost event's when a handler starts another operation); else the
+  // results of the last Match, MatchAll or Search. Layout for N entries:
+  // [whole match, groups 1..N-1, "", prefix, suffix]; all empty when there is
+  // no match to read.
   CPPStringArray GetMatchingStrings() const;
 
   // Reports every match of the expression in the subject text through
@@ -200,10 +214,12 @@ class RegularExpressionCustom : public TComponent {
   bool GrepCallbackPredicate(const MatchResults& match);
 
   // Replaces `result` with FormatString expanded for the current match (see
-  // GetMatchingStrings); empty when there is no format string or no match.
+  // GetMatchingStrings); empty when there is no format string or no match,
+  // or when GetFormatError() names a reason to refuse the format string.
   void Format(std::string& result) const;
-  // Replaces `result` with FormatString expanded for every match of the
-  // subject text, with the text between matches when MergeCopy is set.
+  // Replaces `result` with FormatString expanded for every match that Grep
+  // reports, the empty ones included, with the text between matches when
+  // MergeCopy is set; empty when Format would refuse the format string.
   //
   // With OnReplacing assigned, Merge runs also when FormatString is empty and
   // raises it for every match, in Grep's order, with `replacement` preset to
@@ -324,6 +340,10 @@ class RegularExpressionCustom : public TComponent {
   struct GrepWalk;
 
   bool CompileExpression();
+  // The literal every match of the compiled expression holds, read from the
+  // expression the first time a text of `textSize` bytes makes it worth it;
+  // null when there is none or the text is too short.
+  std::shared_ptr<const LiteralPrefilter> PrefilterFor(std::size_t textSize);
   template <typename Walk>
   unsigned RunFileOperation(const Walk& walk);
   bool RunMatch(bool anywhere, bool wholeText, const MatchingEvent& event);
@@ -336,6 +356,9 @@ class RegularExpressionCustom : public TComponent {
   Subject FStringToMatch;
   std::string FFilesToMatch;
   std::string FFormatString;
+  // FormatNestingDepth of FFormatString, kept with it so that a Format per
+  // grep event does not scan the string again.
+  std::size_t FFormatNesting = 0;
   bool FDirectoryRecursion = false;
   bool FMergeCopy = false;
   bool FExpressionParsed = false;
@@ -345,6 +368,9 @@ class RegularExpressionCustom : public TComponent {
   unsigned FCompileStatus = 0;
   // Where in FExpression the last compilation failed; -1 after a success.
   std::ptrdiff_t FCompileErrorOffset = -1;
+  // See PrefilterFor; FPrefilterRead is cleared by every compilation.
+  std::shared_ptr<const LiteralPrefilter> FPrefilter;
+  bool FPrefilterRead = false;
   std::unique_ptr<StoredMatch> FMatchResults;
   // The grep's current match: set only while GrepCallbackPredicate runs.
   const MatchResults* FCurrentMatch = nullptr;
@@ -355,7 +381,8 @@ class RegularExpressionCustom : public TComponent {
   const FileText* FCurrentFile = nullptr;
   unsigned FSkippedFiles = 0;
   // Highest sub-expression index the last file operation's expression has;
-  // OnGreppingFiles reports groups 0 up to it.
+  // OnGreppingFiles reports groups 0 up to it. A file operation started from
+  // a handler of this component's own walk puts the outer walk's back.
   int FFileExpressionResult = 0;
   unsigned long compileCount_ = 0;
   bool FPerlSyntax = false;

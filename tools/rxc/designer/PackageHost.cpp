@@ -46,15 +46,14 @@ PackageHost::PackageHost(const std::string& path)
     }
     registers.push_back(registerClasses);
   }
-  auto* palette =
-      Lookup<const Framework::Palette&()>(library_.get(), PaletteFunctionName().c_str());
+  auto* palette = Lookup<Framework::Palette()>(library_.get(), PaletteFunctionName().c_str());
   if (palette == nullptr) throw PackageError("the package " + path + " has no palette registry");
   // Every export is there: only now load the package, so that a failure
   // above leaves nothing to finalise.
   initialize();
   finalize_ = finalize;
   for (void (*registerClasses)() : registers) registerClasses();
-  palette_ = &palette();
+  palette_ = palette();
 }
 
 PackageHost::~PackageHost() {

@@ -28,9 +28,9 @@ class PackageHost {
   PackageHost& operator=(const PackageHost&) = delete;
 
   const std::string& Path() const { return path_; }
-  // Returns the palette as the package's registration left it. Valid while
-  // this object lives.
-  const Framework::Palette& Palette() const { return *palette_; }
+  // Returns the palette as the package's registration left it, copied once
+  // the package had registered its classes.
+  const Framework::Palette& Palette() const { return palette_; }
 
  private:
   struct LibraryCloser {
@@ -40,7 +40,7 @@ class PackageHost {
   std::string path_;
   std::unique_ptr<void, LibraryCloser> library_;
   void (*finalize_)() = nullptr;
-  const Framework::Palette* palette_ = nullptr;
+  Framework::Palette palette_;
 };
 
 }  // namespace rxc::designer

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include <RegexComponent/OptionElements.h>
 #include <RegexComponent/RegularExpressionCustom.h>
 #include <RegexComponent/framework/Component.h>
 
@@ -70,43 +71,17 @@ PropertyInfo EventProperty(const char* name, const char* type) {
   return info;
 }
 
-inline std::vector<std::string> OptionNames() {
-  return {"EscapeInCharacterSets",
-          "CharacterClasses",
-          "Intervals",
-          "LimitedOperations",
-          "NewlineAsAlternationOperator",
-          "QuestionmarkPlusNotOperators",
-          "BracesNotOperators",
-          "ParenthesesNotOperators",
-          "BackReferences",
-          "VerticalbarNotOperator",
-          "Literals",
-          "CaseInsensitive",
-          "NoLocaleSpecificCollation",
-          "Basic",
-          "Extended",
-          "Normal"};
-}
-
-inline std::vector<std::string> MatchNames() {
-  return {"MatchDefault",
-          "MatchNotBeginningOfLine",
-          "MatchNotEndOfLine",
-          "MatchNotBeginningOfBuffer",
-          "MatchNotEndOfBuffer",
-          "MatchNotBeginningOfWord",
-          "MatchNotEndOfWord",
-          "MatchNotDotNewline",
-          "MatchNotDotNullCharacter",
-          "MatchShortest",
-          "MatchNotNullString",
-          "MatchContinuous"};
+// The element names of a published set, in ordinal order, from its table.
+template <typename Rows>
+std::vector<std::string> ElementNames(const Rows& rows) {
+  std::vector<std::string> names;
+  for (const auto& row : rows) names.emplace_back(row.name);
+  return names;
 }
 
 inline PropertyInfo MatchOptionsProperty() {
   PropertyInfo info = Described("MatchOptions", "Set<Matches>", "[]", PropertyKind::Set);
-  info.elements = MatchNames();
+  info.elements = ElementNames(kMatchElements);
   info.storedDefault = SetBits{Custom::DefaultMatchOptions().Bits()};
   info.read = [](const TComponent& c) -> PropertyValue {
     return SetBits{AsCustom(c).GetMatchOptions().Bits()};
@@ -119,7 +94,7 @@ inline PropertyInfo MatchOptionsProperty() {
 
 inline PropertyInfo ExpressionOptionsProperty() {
   PropertyInfo info = Described("ExpressionOptions", "Set<Options>", "[]", PropertyKind::Set);
-  info.elements = OptionNames();
+  info.elements = ElementNames(kOptionElements);
   info.storedDefault = SetBits{Custom::DefaultExpressionOptions().Bits()};
   info.read = [](const TComponent& c) -> PropertyValue {
     return SetBits{AsCustom(c).GetExpressionOptions().Bits()};

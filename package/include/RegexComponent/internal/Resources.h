@@ -1,60 +1,14 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <filesystem>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <RegexComponent/framework/Resources.h>
 
-namespace Framework {
+// The package's own resources: its palette images and icon, its description,
+// options, version and package information. The load hook hands this table
+// to the framework's resource loader (Framework::FindResource and the rest).
+namespace Regularexpressioncomponents {
 
-// Resource types, numbered as the framework's resource loader numbers them.
-enum class ResourceType : std::uint16_t {
-  Bitmap = 2,      // device-independent bitmap without its file header
-  Icon = 3,        // one icon image, referenced from an icon group by number
-  RawData = 10,    // bytes the package reads itself
-  IconGroup = 14,  // icon directory naming the icon images by number
-  Version = 16,    // version information block
-};
+// Returns the package's resource table, built on the first call from the
+// compact data in Resources.cpp; it lasts until the library is unloaded.
+const Framework::ResourceTable& Resources();
 
-// Language tags of the resources.
-inline constexpr std::uint16_t kLanguageNeutral = 0x0000;
-inline constexpr std::uint16_t kLanguageUsEnglish = 0x0409;
-
-// Read-only bytes of one resource. The bytes belong to the package and stay
-// valid while it is loaded; an empty view means "not found".
-struct ResourceView {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-
-  bool empty() const { return size == 0; }
-  explicit operator bool() const { return !empty(); }
-};
-
-// One row of the package's resource directory.
-struct ResourceEntry {
-  ResourceType type;
-  std::string name;  // upper case; numbered resources use their decimal number
-  std::uint16_t language;
-  std::size_t size;
-};
-
-// Returns the bytes of the resource of `type` named `name`, or an empty view.
-// Names compare case-insensitively, as the framework's loader compares them.
-ResourceView FindResource(ResourceType type, std::string_view name);
-
-// Returns every resource the package carries, in a fixed order.
-std::vector<ResourceEntry> ListResources();
-
-// Returns `dib` (a Bitmap resource) prefixed with the 14-byte file header
-// that makes it a .bmp file, or an empty vector when `dib` does not start
-// with a 40-byte bitmap header of at most 8 bits per pixel whose colour table
-// and pixels fit in it.
-std::vector<std::uint8_t> BitmapFileFromResource(ResourceView dib);
-
-// Writes the palette image named `name` to `file` as a .bmp file. Returns
-// false when there is no such bitmap or the file cannot be written.
-bool ExportBitmap(std::string_view name, const std::filesystem::path& file);
-
-}  // namespace Framework
+}  // namespace Regularexpressioncomponents

@@ -76,9 +76,8 @@ const std::array<PackageUnitEntry, kFrameworkUnitCount>& FrameworkUnitEntries();
 struct ModuleRecord {
   std::string fileName;          // the module's file, as the loader reports it
   const void* instance;          // where the module is mapped
-  void* resourceHandle;          // a language resource module it loaded, or null
-  const void* resourceInstance;  // where resources are read from: the language
-                                 // resource module, or the module itself
+  const void* resourceInstance;  // where resources are read from: always the
+                                 // module itself (see below)
 };
 
 // Adds `module` to the module list unless it is there already. The caller
@@ -89,11 +88,10 @@ void UnregisterModule(ModuleRecord* module);
 // Returns copies of the registered modules, in registration order.
 std::vector<ModuleRecord> RegisteredModules();
 
-// Looks for a language resource module next to `moduleFile`: the same file
-// name with the suffix ".ENU" or ".EN" (the package's resources are US
-// English). Returns the loader handle of the first one that exists and loads
-// (the caller releases it with dlclose), or null when there is none, in which
-// case the module serves as its own resource module.
-void* LoadResourceModule(const std::string& moduleFile);
+// A module is its own resource module: the framework looks for no language
+// resource module beside it (`<module>.ENU` and the like). Such a module is a
+// shared library, and loading one runs its code inside the loading module's
+// start-up; anyone who can write next to a package could run code in every
+// process that loads it.
 
 }  // namespace Framework

@@ -16,8 +16,10 @@ using Palette = std::map<std::string, std::vector<TComponentClass>>;
 // added twice. Null entries and a negative lastIndex add nothing.
 void RegisterComponents(const AnsiString& page, const TComponentClass* classes, int lastIndex);
 
-// Returns the palette as registered so far in this process.
-const Palette& RegisteredPalette();
+// Returns a copy of the palette as registered so far in this process, taken
+// under the lock that registration holds, so that a designer may list it
+// while another thread registers.
+Palette RegisteredPalette();
 
 // Empties the palette, as a designer does when it removes the package.
 void ClearPalette();

@@ -1,0 +1,123 @@
+// rxc grep over a generated 20 MB log, with its human output and with
+// --json, against GNU grep printing every match with its line (grep -noE).
+// All three run as child processes and are timed on the wall clock, output
+// thrown away. A run of rxc that has not finished after kRxcTimeLimit is
+// stopped and its row reported as an error.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "bench/Registration.h"
+
+namespace bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kExpression = "ERROR request /[a-z]+/[0-9]+";
+constexpr std::size_t kLogBytes = std::size_t{20} << 20;
+constexpr int kRxcTimeLimit = 30;  // seconds
+
+// About one line in six is an error line with a match, as in the logs that
+// showed rxc's cost.
+const fs::path& LogFile() {
+  static const fs::path file = [] {
+    const fs::path path = fs::temp_directory_path() / "regexcomponent-bench-rxc.log";
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937 random(3);
+    static const char* const kPaths[] = {"items", "users", "orders", "carts"};
+    std::size_t written = 0;
+    for (unsigned line = 0; written < kLogBytes; ++line) {
+      std::string text = "2024-05-01T12:" + std::to_string(line % 60) + ":00Z ";
+      text += random() % 6 == 0 ? "ERROR" : "INFO";
+      text += " request /" + std::string(kPaths[random() % 4]) + "/" +
+              std::to_string(random() % 100000) + " took " + std::to_string(random() % 1000) +
+              "ms\n";
+      out << text;
+      written += text.size();
+    }
+    return path;
+  }();
+  return file;
+}
+
+// Removes the log when the program ends.
+struct LogRemover {
+  ~LogRemover() {
+    std::error_code ignored;
+    fs::remove(fs::temp_directory_path() / "regexcomponent-bench-rxc.log", ignored);
+  }
+} g_logRemover;
+
+// Whether rxc's grep knows -o (print only the matches), which makes its
+// human output the counterpart of grep -o.
+bool RxcPrintsOnlyMatches() {
+  const std::string command = std::string(REGEXCOMPONENT_RXC) + " grep --help 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> help(::popen(command.c_str(), "r"), ::pclose);
+  if (!help) return false;
+  std::string text;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, help.get()) != nullptr) text += buffer;
+  return text.find("-o,") != std::string::npos || text.find("--only-matching") != std::string::npos;
+}
+
+// `timedOut` is the row's own: once a run has hit the time limit, the
+// row's other repetitions are not run.
+void Run(benchmark::State& state, const std::string& command, bool& timedOut) {
+  const std::string tooLong =
+      "did not finish within " + std::to_string(kRxcTimeLimit) + " s: " + command;
+  if (timedOut) return state.SkipWithError(tooLong.c_str());
+  for (auto _ : state) {
+    const int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) == 124) {
+      timedOut = true;
+      state.SkipWithError(tooLong.c_str());
+      break;
+    }
+    if (WEXITSTATUS(status) > 1) {
+      state.SkipWithError(("failed: " + command).c_str());
+      break;
+    }
+  }
+}
+
+std::string RxcCommand(bool json) {
+  return "timeout " + std::to_string(kRxcTimeLimit) + " " + REGEXCOMPONENT_RXC + " grep " +
+         (RxcPrintsOnlyMatches() ? "-o " : "") + (json ? "--json " : "") + "-e '" + kExpression +
+         "' --text-file '" + LogFile().string() + "' > /dev/null";
+}
+
+}  // namespace
+
+void RegisterRxcBenchmarks() {
+  const auto configure = [](benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+  };
+  static bool timedOut[2][2] = {};
+  for (const bool json : {false, true}) {
+    const std::string name = std::string("rxc grep 20MB log") + (json ? " --json" : "");
+    Register(
+        "Component", name,
+        [json](benchmark::State& s) { Run(s, RxcCommand(json), timedOut[json][0]); }, configure);
+    Register(
+        "GNU grep", name,
+        [json](benchmark::State& s) {
+          Run(s,
+              std::string("LC_ALL=C grep -noE '") + kExpression + "' '" + LogFile().string() +
+                  "' > /dev/null",
+              timedOut[json][1]);
+        },
+        configure);
+  }
+}
+
+}  // namespace bench
