@@ -514,6 +514,8 @@ TEST_F(DesignerTest, ExpressionThatDoesNotCompileIsReportedInTheAnswer) {
   EXPECT_EQ(r.json["expression"]["compiled"], false);
   EXPECT_EQ(r.json["expression"]["error"], component.GetExpressionError());
   EXPECT_FALSE(component.GetExpressionError().empty());
+  EXPECT_EQ(r.json["expression"]["offset"], component.GetExpressionErrorOffset());
+  EXPECT_GE(component.GetExpressionErrorOffset(), 0);
   EXPECT_EQ(r.json["search"], Json::parse(R"({"found":false,"events":[]})"));
   EXPECT_EQ(r.json["grep"]["count"], 0);
   EXPECT_EQ(r.json["merge"]["text"], "");
@@ -711,6 +713,8 @@ TEST_F(DesignerTest, DesignerDoesNotStartWithoutItsPackageOrWithABadForm) {
   for (const Case& c :
        {Case{"/nonexistent/libregexcomponent.so", std::nullopt, "cannot load the package"},
         Case{REGEXCOMPONENT_LIBRARY, dir.At("missing.form"), "cannot read"},
+        Case{REGEXCOMPONENT_LIBRARY, dir.path().string(), "cannot read"},
+        Case{REGEXCOMPONENT_LIBRARY, "/dev/zero", "larger than 4096 bytes"},
         Case{REGEXCOMPONENT_LIBRARY, dir.At("bad.form"), "line 2: unknown property 'Nope'"}}) {
     DesignerOptions options = options_;
     options.packagePath = c.package;

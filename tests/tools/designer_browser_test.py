@@ -178,6 +178,7 @@ class DesignerPage(unittest.TestCase):
         self.settle()
         self.wait_for("the expression error", lambda: "Expression error" in self.text_of(
             "expression-status"))
+        self.assertRegex(self.text_of("expression-status"), r"\(at offset \d+\)\n.*\n *\^")
         self.assertEqual(self.marks(), [])
         self.field("Expression").send_keys(Keys.BACKSPACE)  # back to one that compiles
         self.settle()

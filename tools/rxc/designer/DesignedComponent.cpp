@@ -23,13 +23,6 @@ using RegexComponent::TObject;
 constexpr const char* kOperations[] = {"search", "format", "grep", "merge", "match", "matchall"};
 constexpr std::size_t kLiveOperations = 4;  // the first four
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 const char* KindName(PropertyKind kind) {
   switch (kind) {
     case PropertyKind::Text:
@@ -250,7 +243,7 @@ std::unique_ptr<DesignedComponent> DesignedComponent::FromForm(std::string_view 
     std::unique_ptr<DesignedComponent> designed(new DesignedComponent(
         *cls, limits, std::unique_ptr<Framework::TComponent>(cls->create(nullptr))));
     for (const Framework::FormObject::Property& p : form.properties) {
-      const PropertyInfo* info = designed->FindProperty(p.name);
+      const PropertyInfo* info = Framework::FindProperty(*cls, p.name);
       if (info != nullptr && info->kind == PropertyKind::Event &&
           p.value.kind == Framework::FormValue::Kind::Identifier) {
         designed->AddHandlerName(info->type, p.value.text);
@@ -280,13 +273,6 @@ void DesignedComponent::AddHandlerName(const std::string& eventType, const std::
   }
   // A type the designer does not know gets no handler: the form reader then
   // says which handler is missing.
-}
-
-const PropertyInfo* DesignedComponent::FindProperty(std::string_view name) const {
-  const std::vector<PropertyInfo>& published = cls_.publishedProperties();
-  const auto found = std::find_if(published.begin(), published.end(),
-                                  [&](const PropertyInfo& p) { return p.name == name; });
-  return found == published.end() ? nullptr : &*found;
 }
 
 Json DesignedComponent::ValueToJson(const PropertyInfo& info) const {
@@ -353,18 +339,16 @@ PropertyValue DesignedComponent::ValueFromJson(const PropertyInfo& info, const J
       return static_cast<int>(value.get<long long>());
     case PropertyKind::Set: {
       if (!value.is_array()) throw refuse("a list of element names");
-      std::uint16_t bits = 0;
+      std::vector<std::string> names;
       for (const Json& element : value) {
-        const std::string name = element.is_string() ? element.get<std::string>() : element.dump();
-        const auto found = std::find_if(info.elements.begin(), info.elements.end(),
-                                        [&](const std::string& e) { return SameName(e, name); });
-        if (!element.is_string() || found == info.elements.end()) {
-          throw RequestError(400, "'" + name + "' is not an element of " + info.name +
-                                      "; the elements are " + JoinNames(info.elements));
-        }
-        bits = static_cast<std::uint16_t>(bits | (1u << (found - info.elements.begin())));
+        names.push_back(element.is_string() ? element.get<std::string>() : element.dump());
       }
-      return SetBits{bits};
+      try {
+        return Framework::ElementBits(info, names);
+      } catch (const Framework::FormError& e) {
+        throw RequestError(
+            400, std::string(e.what()) + "; the elements are " + JoinNames(info.elements));
+      }
     }
     case PropertyKind::Event:
       break;
@@ -380,7 +364,7 @@ void DesignedComponent::WriteProperties(const Json& values) {
   }
   std::vector<std::pair<const PropertyInfo*, PropertyValue>> writes;
   for (const auto& [name, value] : values.items()) {
-    const PropertyInfo* info = FindProperty(name);
+    const PropertyInfo* info = Framework::FindProperty(cls_, name);
     if (info == nullptr) {
       std::vector<std::string> names;
       for (const PropertyInfo& p : cls_.publishedProperties()) names.push_back(p.name);
@@ -417,6 +401,9 @@ Json DesignedComponent::ExpressionState() {
   const bool failed = custom_.ParseExpression();
   expression["compiled"] = !failed;
   expression["error"] = TextToJson(custom_.GetExpressionError());
+  // Where in Expression, as written, the engine stopped; only for a failure.
+  const std::ptrdiff_t offset = custom_.GetExpressionErrorOffset();
+  if (offset >= 0) expression["offset"] = offset;
   expression["subexpressions"] = custom_.NumberOfSubexpressions();
   // Names of the groups (Perl syntax), by index; empty for unnamed ones.
   Json names = Json::array();

@@ -77,7 +77,6 @@ class DesignedComponent {
 
   DesignedComponent(const Framework::TMetaClass& cls, const Limits& limits,
                     std::unique_ptr<Framework::TComponent> component);
-  const Framework::PropertyInfo* FindProperty(std::string_view name) const;
   Framework::PropertyValue ValueFromJson(const Framework::PropertyInfo& info,
                                          const Json& value) const;
   Json ValueToJson(const Framework::PropertyInfo& info) const;

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -66,11 +65,19 @@ Json JsonBody(const Request& req) {
   }
 }
 
-std::string ReadFormFile(const std::string& path) {
+// Reads a form file of at most `limit` bytes: a start form must fit where an
+// opened one does, and a device that never ends must not stop the start.
+std::string ReadFormFile(const std::string& path, std::size_t limit) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw DesignerError("cannot read " + path + ": " + std::strerror(errno));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text(limit + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) throw DesignerError("cannot read " + path);
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > limit) {
+    throw DesignerError(path + " is larger than " + std::to_string(limit) +
+                        " bytes, more than a form the designer opens");
+  }
   return text;
 }
 
@@ -127,7 +134,7 @@ struct DesignerServer::Impl {
 
 void DesignerServer::Impl::LoadStartForm() {
   if (!options.form) return;
-  startForm = ReadFormFile(*options.form);
+  startForm = ReadFormFile(*options.form, options.limits.maxBodyBytes);
   try {
     DesignedComponent::FromForm(*startForm, package->Palette(), options.limits);
   } catch (const RequestError& e) {
