@@ -1,6 +1,8 @@
 #include <RegexComponent/framework/FormFile.h>
 
+#include <algorithm>
 #include <climits>
+#include <istream>
 #include <memory>
 #include <utility>
 
@@ -122,11 +124,64 @@ struct Token {
   int line = 0;
 };
 
+// Hands the lexer one line at a time, checked against kMaxFormLineLength
+// as it is read, so that a fault is found at its own line and an endless or
+// line-less input is refused without being read whole.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // Reads the next line, without its '\n', into `line` and returns true when
+  // a '\n' ended it (false for the text's last piece). `number` is the
+  // line's 1-based number, for the message of an overlong line.
+  virtual bool Next(std::string& line, int number) = 0;
+
+ protected:
+  [[noreturn]] static void TooLong(int number) {
+    throw FormError(number,
+                    "the line is longer than " + std::to_string(kMaxFormLineLength) + " bytes");
+  }
+};
+
+class TextLines : public LineSource {
+ public:
+  explicit TextLines(std::string_view text) : text_(text) {}
+  bool Next(std::string& line, int number) override {
+    const std::size_t newline = std::min(text_.find('\n', pos_), text_.size());
+    if (newline - pos_ > kMaxFormLineLength) TooLong(number);
+    line.assign(text_.substr(pos_, newline - pos_));
+    pos_ = newline + 1;
+    return newline < text_.size();
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+class StreamLines : public LineSource {
+ public:
+  explicit StreamLines(std::istream& in) : in_(in) {}
+  bool Next(std::string& line, int number) override {
+    line.clear();
+    char c = 0;
+    while (in_.get(c)) {
+      if (c == '\n') return true;
+      if (line.size() == kMaxFormLineLength) TooLong(number);
+      line += c;
+    }
+    if (in_.bad()) throw FormError(number, "the form could not be read");
+    return false;
+  }
+
+ private:
+  std::istream& in_;
+};
+
 // Splits form text into tokens. Line breaks are tokens of their own: a form
-// holds one statement per line.
+// holds one statement per line, and no token spans lines.
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : text_(text) { CheckLineLengths(); }
+  explicit Lexer(LineSource& lines) : lines_(lines) { LoadLine(); }
 
   Token Next() {
     if (peeked_) {
@@ -144,18 +199,9 @@ class Lexer {
   }
 
  private:
-  void CheckLineLengths() const {
-    int line = 1;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text_.size(); ++i) {
-      if (i < text_.size() && text_[i] != '\n') continue;
-      if (i - start > kMaxFormLineLength) {
-        throw FormError(line,
-                        "the line is longer than " + std::to_string(kMaxFormLineLength) + " bytes");
-      }
-      ++line;
-      start = i + 1;
-    }
+  void LoadLine() {
+    more_ = lines_.Next(text_, line_);
+    pos_ = 0;
   }
 
   bool AtEnd() const { return pos_ >= text_.size(); }
@@ -170,15 +216,19 @@ class Lexer {
   }
 
   Token Scan() {
-    while (!AtEnd() && (Current() == ' ' || Current() == '\t' || Current() == '\r')) ++pos_;
-    if (AtEnd()) return Make(Token::Type::EndOfText);
-    const char c = Current();
-    if (c == '\n') {
-      Token t = Make(Token::Type::EndOfLine);
-      ++pos_;
+    if (lineEnded_) {
+      // The next line is read only when a token of it is asked for.
+      lineEnded_ = false;
       ++line_;
-      return t;
+      LoadLine();
     }
+    while (!AtEnd() && (Current() == ' ' || Current() == '\t' || Current() == '\r')) ++pos_;
+    if (AtEnd()) {
+      if (!more_) return Make(Token::Type::EndOfText);
+      lineEnded_ = true;
+      return Make(Token::Type::EndOfLine);
+    }
+    const char c = Current();
     if (IsLetter(c)) return ScanIdentifier();
     if (IsDigit(c) || (c == '-' && pos_ + 1 < text_.size() && IsDigit(text_[pos_ + 1]))) {
       return ScanInteger();
@@ -230,7 +280,7 @@ class Lexer {
   void ScanQuoted(std::string& out) {
     ++pos_;  // opening quote
     for (;;) {
-      if (AtEnd() || Current() == '\n') throw FormError(line_, "the quoted string is not closed");
+      if (AtEnd()) throw FormError(line_, "the quoted string is not closed");
       const auto c = static_cast<unsigned char>(Current());
       if (c == '\'') {
         if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\'') {
@@ -264,7 +314,10 @@ class Lexer {
     return static_cast<char>(static_cast<unsigned char>(value));
   }
 
-  std::string_view text_;
+  LineSource& lines_;
+  std::string text_;        // the current line, without its '\n'
+  bool more_ = false;       // a '\n' ended the current line
+  bool lineEnded_ = false;  // its EndOfLine token has been handed out
   std::size_t pos_ = 0;
   int line_ = 1;
   Token peek_;
@@ -298,7 +351,7 @@ bool IsSymbol(const Token& t, char symbol) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : lexer_(text) {}
+  explicit Parser(LineSource& lines) : lexer_(lines) {}
 
   FormObject Parse() {
     SkipBlankLines();
@@ -616,7 +669,15 @@ std::string WriteForm(const TComponent& component, const TMetaClass& cls,
   return out + "end\n";
 }
 
-FormObject ParseForm(std::string_view text) { return Parser(text).Parse(); }
+FormObject ParseForm(std::string_view text) {
+  TextLines lines(text);
+  return Parser(lines).Parse();
+}
+
+FormObject ParseForm(std::istream& in) {
+  StreamLines lines(in);
+  return Parser(lines).Parse();
+}
 
 void LoadForm(const FormObject& form, TComponent& component, const TMetaClass& cls,
               const EventHandlers& handlers) {

@@ -3,6 +3,7 @@
 #include <any>
 #include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -122,6 +123,10 @@ std::string WriteForm(const TComponent& component, const TMetaClass& cls,
 // syntax only. Throws FormError for malformed or truncated text, overlong
 // lines and bytes that belong nowhere.
 FormObject ParseForm(std::string_view text);
+// The same, reading `in` one line at a time: it stops at the first bad line
+// (an overlong one after kMaxFormLineLength + 1 bytes of it) and holds one
+// line besides the values parsed so far. A read error is a FormError.
+FormObject ParseForm(std::istream& in);
 
 // Assigns the properties of `form` to `component`, an instance of `cls`,
 // through their writers while the component is in the csLoading state, and
