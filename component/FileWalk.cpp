@@ -496,6 +496,7 @@ unsigned GrepFileTree(const std::string& spec, const boost::regex& expression,
   unsigned found = 0;
   TreeWalker walker(spec, settings);
   walker.Run([&](const std::string& file, const FileText& text) {
+    if (settings.searched != nullptr) ++*settings.searched;
     if (settings.prefilter && !settings.prefilter(text.bytes)) return true;
     const char* const begin = text.bytes.data();
     bool goOn = true;
@@ -536,6 +537,7 @@ unsigned FindFileTree(const std::string& spec, const boost::regex& expression,
   unsigned found = 0;
   TreeWalker walker(spec, settings);
   walker.Run([&](const std::string& file, const FileText& text) {
+    if (settings.searched != nullptr) ++*settings.searched;
     if (settings.prefilter && !settings.prefilter(text.bytes)) return true;
     bool hit = false;
     try {

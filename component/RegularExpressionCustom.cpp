@@ -503,6 +503,8 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   // nested file operation of a handler does not add to it.
   unsigned skipped = 0;
   const AssignOnExit<unsigned> storeSkipped(FSkippedFiles, skipped);
+  unsigned searched = 0;
+  const AssignOnExit<unsigned> storeSearched(FFilesSearched, searched);
   if (FExpression.empty() || FFilesToMatch.empty()) return 0;
   const EngineExpression engine =
       TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionElements), FPerlSyntax);
@@ -514,6 +516,8 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   FileWalkSettings settings;
   settings.recursive = FDirectoryRecursion;
   settings.maxMatchOffset = kLargestPosition;
+  settings.searched = &searched;
+  const ScopedAssign<const unsigned*> liveCount(FSearchedCount, &searched);
   // A file without the literal every match holds never reaches the engine,
   // and in one that has it the engine may see only the lines that do.
   const std::shared_ptr<const LiteralPrefilter> filter =

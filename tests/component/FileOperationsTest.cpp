@@ -401,6 +401,47 @@ TEST_F(FileOperationsTest, OnFileErrorNamesEachSkippedFileAndTheWalkGoesOn) {
   EXPECT_EQ(component.SkippedFiles(), 1u);
 }
 
+// A front end's progress line reads FilesSearched from the walk's events.
+TEST_F(FileOperationsTest, FilesSearchedCountsEveryFileReadAsTheWalkGoes) {
+  Symlink("nowhere", "d/sub/dangling.txt");  // skipped: not searched
+  component.SetDirectoryRecursion(true);
+  std::vector<unsigned> seen;  // FilesSearched() in each event
+  events.inside = [&](RegularExpressionCustom& c, CPPUnsignedArray&) {
+    seen.push_back(c.FilesSearched());
+  };
+  EXPECT_EQ(component.GrepFiles(), 3u);
+  // d/a.txt (two matches), d/sub/c.txt (none), then d/sub/deeper/d.txt.
+  EXPECT_EQ(seen, (std::vector<unsigned>{1, 1, 3}));
+  EXPECT_EQ(component.FilesSearched(), 3u);
+  EXPECT_EQ(component.SkippedFiles(), 1u);
+  seen.clear();
+  EXPECT_EQ(component.FindFiles(), 2u);
+  EXPECT_EQ(seen, (std::vector<unsigned>{1, 3}));
+
+  // A nested walk counts its own files; the outer count carries on after it.
+  bool nested = false;
+  std::vector<unsigned> innerSeen;
+  events.inside = [&](RegularExpressionCustom& c, CPPUnsignedArray&) {
+    if (nested) return innerSeen.push_back(c.FilesSearched());
+    nested = true;
+    c.SetFilesToMatch(At("d/b.log").c_str());
+    c.GrepFiles();
+    c.SetFilesToMatch(At("d/*.txt").c_str());
+    seen.push_back(c.FilesSearched());
+    nested = false;
+  };
+  seen.clear();
+  EXPECT_EQ(component.FindFiles(), 2u);
+  EXPECT_EQ(innerSeen, (std::vector<unsigned>{1, 1}));
+  EXPECT_EQ(seen, (std::vector<unsigned>{1, 3}));
+  EXPECT_EQ(component.FilesSearched(), 3u);
+
+  events.inside = nullptr;
+  component.SetFilesToMatch(At("nope/*").c_str());
+  EXPECT_EQ(component.GrepFiles(), 0u);
+  EXPECT_EQ(component.FilesSearched(), 0u);
+}
+
 TEST_F(FileOperationsTest, SkippedFilesCountsTheLastCallAlone) {
   Symlink("nowhere", "d/dangling.txt");
   Symlink("loop.txt", "d/loop.txt");

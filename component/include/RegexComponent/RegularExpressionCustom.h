@@ -262,6 +262,13 @@ class RegularExpressionCustom : public TComponent {
   // call skipped and reported through OnFileError (0 after a call that did
   // not walk). Kept whether or not OnFileError is assigned.
   unsigned SkippedFiles() const { return FSkippedFiles; }
+  // The number of files the running GrepFiles or FindFiles call has read and
+  // searched so far, with a match or without (a handler of its events reads
+  // its progress here); after the call, the number that call searched. Skipped
+  // files do not count. A nested walk counts for itself.
+  unsigned FilesSearched() const {
+    return FSearchedCount != nullptr ? *FSearchedCount : FFilesSearched;
+  }
   // The bytes of the file being walked, for a handler of OnGreppingFiles or
   // OnFindFiles during its call (the match positions index into them);
   // empty at any other time. The view is invalid once the handler returns.
@@ -383,6 +390,9 @@ class RegularExpressionCustom : public TComponent {
   // The file being walked, while an event of a file operation runs.
   const FileText* FCurrentFile = nullptr;
   unsigned FSkippedFiles = 0;
+  unsigned FFilesSearched = 0;
+  // The running walk's own count, while it runs.
+  const unsigned* FSearchedCount = nullptr;
   // Highest sub-expression index the last file operation's expression has;
   // OnGreppingFiles reports groups 0 up to it. A file operation started from
   // a handler of this component's own walk puts the outer walk's back.

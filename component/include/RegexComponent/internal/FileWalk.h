@@ -74,6 +74,10 @@ struct FileWalkSettings {
   FileErrorHandler onError;
   // May be empty: every file goes to the engine.
   FilePrefilter prefilter;
+  // May be null: increased by one for each file read and searched (by the
+  // prefilter or the engine), whether or not it holds a match, as the walk
+  // goes; a handler may read it.
+  unsigned* searched = nullptr;
   // May be null: a literal every match holds (internal/Prefilter.h). Where
   // no match can cross a line, the engine then runs over the lines of a file
   // that hold it rather than over the whole file, with the same results.
