@@ -55,6 +55,9 @@ TEST_P(Conventions, GiveTheirOutputAndStatus) {
   EXPECT_EQ(run.status, c.status);
 }
 
+const std::string kBinCut =
+    "rxc: bin.dat: warning: the text was cut at byte 2, a NUL byte; the 4 bytes from there on "
+    "are not searched\n";
 const std::string kEscape = "\x1b[1;31m";
 const std::string kReset = "\x1b[0m";
 
@@ -78,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         Convention{"UnreadableFileIsStatusTwoAfterTheOthers",
                    {"grep", "ab", "missing.txt", "c.log"},
                    "c.log:1:ab\n",
-                   "rxc: cannot read missing.txt: No such file or directory\n",
+                   "rxc: missing.txt: No such file or directory\n",
                    2},
         Convention{"NoNamesWithMinusH",
                    {"grep", "-h", "ab", "a.txt", "c.log"},
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         Convention{"QuietMatchBeatsAnUnreadableFile",
                    {"grep", "-q", "ab", "missing.txt", "a.txt"},
                    "",
-                   "rxc: cannot read missing.txt: No such file or directory\n",
+                   "rxc: missing.txt: No such file or directory\n",
                    0},
         Convention{"StopAfter", {"grep", "-m", "1", "ab", "a.txt"}, "1:xab\n", "", 0},
         Convention{"Stats", {"grep", "--stats", "b", "c.log"}, "1:ab\n", "grep: 1 match\n", 0},
@@ -135,13 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
             "ColorTakesNoSeparateValue", {"grep", "--color", "b", "-t", "abc"}, "1:abc\n", "", 0},
         Convention{"ColorNever", {"grep", "--color=never", "b", "-t", "abc"}, "1:abc\n", "", 0},
         // Binary files.
+        // The component keeps a text up to its first NUL: grep says where it was cut.
         Convention{"BinaryFileIsNamedNotPrinted",
                    {"grep", "ab", "bin.dat"},
                    "binary file bin.dat matches\n",
-                   "",
+                   kBinCut,
                    0},
-        Convention{"BinaryAsText", {"grep", "-a", "ab", "bin.dat"}, "1:ab\n", "", 0},
-        Convention{"BinaryFileCountsAsUsual", {"grep", "-c", "ab", "bin.dat"}, "1\n", "", 0},
+        Convention{"BinaryAsText", {"grep", "-a", "ab", "bin.dat"}, "1:ab\n", kBinCut, 0},
+        Convention{"BinaryFileCountsAsUsual", {"grep", "-c", "ab", "bin.dat"}, "1\n", kBinCut, 0},
         // Help and usage.
         Convention{"MinusHIsNotHelp", {"grep", "-h", "b", "-t", "b"}, "1:b\n", "", 0},
         Convention{"RepeatedExpression",
@@ -167,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         Convention{"DirectoryNeedsRecursion",
                    {"grepfiles", "ab", "sub"},
                    "",
-                   "rxc: sub is a directory; -r searches below it\n",
+                   "rxc: sub: is a directory; -r searches below it\n",
                    2},
         Convention{"RecursiveDirectoryIsEverythingBelow",
                    {"grepfiles", "-r", "ab", "sub"},

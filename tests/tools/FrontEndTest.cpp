@@ -93,18 +93,21 @@ TEST(LooksBinaryTest, NulInTheFirst32KiB) {
 
 // --- The progress line.
 
-TEST(ProgressTextTest, CountsInTheRightNumber) {
+TEST(ProgressTextTest, CountsFilesSearchedInTheRightNumber) {
   WalkCount count;
   EXPECT_EQ(ProgressText("*.log", true, count), "rxc: searching *.log ...");
   count = {1, 1, "logs/a.log"};
   EXPECT_EQ(ProgressText("*.log", true, count),
-            "rxc: searching *.log: 1 match in 1 file so far, last in logs");
+            "rxc: searching *.log: 1 file searched, 1 match so far, in logs");
   count = {3, 2, "a.log"};
   EXPECT_EQ(ProgressText("*.log", true, count),
-            "rxc: searching *.log: 3 matches in 2 files so far, last in .");
-  count = {0, 1, "/var/log/x"};
+            "rxc: searching *.log: 2 files searched, 3 matches so far, in .");
+  count = {0, 7, ""};  // searched, nothing met yet
+  EXPECT_EQ(ProgressText("*.log", true, count),
+            "rxc: searching *.log: 7 files searched, 0 matches so far");
+  count = {1, 40, "/var/log/x"};
   EXPECT_EQ(ProgressText("/var/log/*", false, count),
-            "rxc: searching /var/log/*: 1 file found so far, last in /var/log");
+            "rxc: searching /var/log/*: 40 files searched, 1 found so far, in /var/log");
 }
 
 // --- The command line.

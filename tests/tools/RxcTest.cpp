@@ -301,8 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TextTwice", {"search", "-e", "b", "-t", "a", "--text-file", "f"}, "not both"},
         UsageCase{"UnreadableTextFile",
                   {"search", "-e", "b", "--text-file", "/nonexistent/subject"},
-                  "cannot read /nonexistent/subject"},
-        UsageCase{"UnreadableForm", {"search", "--form", "/nonexistent/form"}, "cannot read"},
+                  "rxc: /nonexistent/subject: No such file or directory"},
+        UsageCase{"UnreadableForm",
+                  {"search", "--form", "/nonexistent/form"},
+                  "rxc: /nonexistent/form: No such file or directory"},
         UsageCase{"FormWithoutFiles", {"form", "-e", "b"}, "form needs --form or --save-form"}));
 
 // --- Output for people.

@@ -35,11 +35,13 @@ std::string Fitted(std::string text, std::size_t columns) {
 
 std::string ProgressText(const std::string& spec, bool grep, const WalkCount& count) {
   std::string text = "rxc: searching " + Visible(spec);
-  if (count.files == 0) return text + " ...";
-  text += grep ? ": " + Counted(count.matches, "match", "matches") + " in " +
-                     Counted(count.files, "file", "files")
-               : ": " + Counted(count.files, "file", "files") + " found";
-  return text + " so far, last in " + Visible(Folder(count.lastFile));
+  if (count.searched == 0 && count.lastFile.empty()) return text + " ...";
+  text += ": " + Counted(count.searched, "file", "files") + " searched, " +
+          (grep ? Counted(count.matches, "match", "matches")
+                : std::to_string(count.matches) + " found") +
+          " so far";
+  if (count.lastFile.empty()) return text;
+  return text + ", in " + Visible(Folder(count.lastFile));
 }
 
 void Progress::Show(const std::string& text) {

@@ -9,13 +9,13 @@ namespace rxc {
 
 // What a file walk has found so far, as the progress line tells it.
 struct WalkCount {
-  unsigned long matches = 0;  // OnGreppingFiles events
-  unsigned long files = 0;    // files with a match
-  std::string lastFile;       // the file of the last event
+  unsigned long matches = 0;   // grepfiles: the matches; findfiles: the files found
+  unsigned long searched = 0;  // the files read and searched, with a match or without
+  std::string lastFile;        // the file of the last event, which names the folder
 };
 
 // Returns the progress line for a walk over `spec` (without a line end);
-// `grep` tells grepfiles (matches in files) from findfiles (files found).
+// `grep` tells grepfiles (matches) from findfiles (files found).
 std::string ProgressText(const std::string& spec, bool grep, const WalkCount& count);
 
 // A progress line on standard error, which must be a terminal: redrawn in

@@ -6,14 +6,17 @@
 #include <utility>
 
 #include "tools/rxc/Json.h"
+#include "tools/rxc/Output.h"
 
 namespace rxc {
 namespace {
 
+using RegexComponent::FileErrorEvent;
 using RegexComponent::FindFilesEvent;
 using RegexComponent::GreppingEvent;
 using RegexComponent::GreppingFilesEvent;
 using RegexComponent::MatchingEvent;
+using RegexComponent::ReplacingEvent;
 
 // The match of a subject-text event, found from its suffix: the match ends
 // where the suffix (the last element of Parts) begins.
@@ -51,10 +54,11 @@ std::string Highlighted(const std::string& shown, bool highlight) {
 }  // namespace
 
 Reporter::Reporter(RegularExpressionCustom& component, OutputStyle style, std::ostream& out,
-                   Progress* progress)
+                   std::ostream& err, Progress* progress)
     : component_(component),
       style_(style),
       out_(out),
+      err_(err),
       progress_(progress),
       lines_([this](std::size_t number, std::string_view line, const std::vector<Span>& marks) {
         ShowLine(number, line, marks);
@@ -66,6 +70,7 @@ void Reporter::Attach() {
   component_.OnGrepping = GreppingEvent::Bind<&Reporter::OnGrepping>(this);
   component_.OnGreppingFiles = GreppingFilesEvent::Bind<&Reporter::OnGreppingFiles>(this);
   component_.OnFindFiles = FindFilesEvent::Bind<&Reporter::OnFindFiles>(this);
+  component_.OnFileError = FileErrorEvent::Bind<&Reporter::OnFileError>(this);
 }
 
 Framework::EventHandlers Reporter::Handlers() {
@@ -75,6 +80,8 @@ Framework::EventHandlers Reporter::Handlers() {
   table.Add("PrintGrepping", GreppingEvent::Bind<&Reporter::OnGrepping>(this));
   table.Add("PrintGreppingFiles", GreppingFilesEvent::Bind<&Reporter::OnGreppingFiles>(this));
   table.Add("PrintFindFiles", FindFilesEvent::Bind<&Reporter::OnFindFiles>(this));
+  table.Add("PrintFileError", FileErrorEvent::Bind<&Reporter::OnFileError>(this));
+  table.Add("PrintReplacing", ReplacingEvent::Bind<&Reporter::OnReplacing>(this));
   return table;
 }
 
@@ -206,14 +213,17 @@ void Reporter::BinaryNotice() {
 void Reporter::BeginWalk(const std::string& spec, bool grep) {
   spec_ = spec;
   grepWalk_ = grep;
+  walk_.searched = searchedBefore_;
   if (progress_ != nullptr) progress_->Show(ProgressText(spec_, grepWalk_, walk_));
 }
 
-void Reporter::EndWalk() { FinishFile(); }
+void Reporter::EndWalk() {
+  FinishFile();
+  searchedBefore_ += component_.FilesSearched();
+}
 
 void Reporter::StartFile(const std::string& file) {
   inFile_ = true;
-  ++walk_.files;
   const bool needsText =
       !style_.json && (style_.shown == Shown::Lines || style_.shown == Shown::Matches ||
                        style_.shown == Shown::Counts);
@@ -277,7 +287,7 @@ void Reporter::OnGreppingFiles(TObject*, AnsiString file, const CPPStringArray& 
 
 void Reporter::OnFindFiles(TObject*, AnsiString file, bool& bcontinue) {
   CountEvent(bcontinue);
-  ++walk_.files;
+  ++walk_.matches;
   walk_.lastFile = file.c_str();
   if (style_.json) {
     Emit(JsonObject().Add("event", "OnFindFiles").Add("file", file.c_str()).Text() + '\n');
@@ -290,8 +300,30 @@ void Reporter::OnFindFiles(TObject*, AnsiString file, bool& bcontinue) {
 void Reporter::ShowProgress() {
   // The text is made only when it will be drawn: this runs once per event.
   if (progress_ != nullptr && progress_->Due()) {
+    walk_.searched = searchedBefore_ + component_.FilesSearched();
     progress_->Show(ProgressText(spec_, grepWalk_, walk_));
   }
+}
+
+void Reporter::OnFileError(TObject*, AnsiString file, AnsiString error) {
+  if (progress_ != nullptr) progress_->Erase();
+  err_ << "rxc: " << Visible(file.c_str()) << ": " << error.c_str() << '\n' << std::flush;
+  walk_.lastFile = file.c_str();
+  ShowProgress();
+}
+
+void Reporter::OnReplacing(TObject*, const CPPStringArray& parts, unsigned lineIndex,
+                           unsigned startOfLine, std::string& replacement, bool&) {
+  ++events_;
+  if (!style_.json) return;  // the merged text shows the replacement
+  Emit(JsonObject()
+           .Add("event", "OnReplacing")
+           .Add("parts", parts)
+           .AddNumber("lineIndex", lineIndex)
+           .AddNumber("startOfLine", startOfLine)
+           .Add("replacement", replacement)
+           .Text() +
+       '\n');
 }
 
 // --- Output.
@@ -308,6 +340,7 @@ void Reporter::Emit(const std::string& bytes) {
   // The progress line shares the terminal: take it away while a result is printed.
   if (progress_ != nullptr) progress_->Erase();
   out_ << bytes << std::flush;
+  CheckOutput(out_);
 }
 
 void Reporter::EmitName(const std::string& name) {

@@ -42,13 +42,15 @@ struct OutputStyle {
 // The name shown for a text read from standard input.
 inline constexpr const char* kStandardInputName = "(standard input)";
 
-// Prints the events of one component as they are raised. The component, the
-// stream and the progress line must outlive the reporter.
+// Prints the events of one component as they are raised: results on `out`,
+// the files a walk skipped on `err`. The component, the streams and the
+// progress line must outlive the reporter. A write that `out` does not take
+// throws OutputError out of the handler, which ends the operation.
 class Reporter {
  public:
   // `progress` is null when no progress line is shown.
   Reporter(RegularExpressionCustom& component, OutputStyle style, std::ostream& out,
-           Progress* progress);
+           std::ostream& err, Progress* progress);
   Reporter(const Reporter&) = delete;
   Reporter& operator=(const Reporter&) = delete;
 
@@ -80,6 +82,12 @@ class Reporter {
   void OnGreppingFiles(TObject* sender, AnsiString file, const CPPStringArray& parts,
                        CPPUnsignedArray positions, bool& bcontinue);
   void OnFindFiles(TObject* sender, AnsiString file, bool& bcontinue);
+  // Names the skipped file and the reason on standard error.
+  void OnFileError(TObject* sender, AnsiString file, AnsiString error);
+  // Assigned only by a form that names it: leaves the replacement as the
+  // format string made it; with --json, prints the event.
+  void OnReplacing(TObject* sender, const CPPStringArray& parts, unsigned lineIndex,
+                   unsigned startOfLine, std::string& replacement, bool& bcontinue);
 
  private:
   void SubjectEvent(const char* name, const CPPStringArray& parts, unsigned lineIndex,
@@ -101,6 +109,7 @@ class Reporter {
   RegularExpressionCustom& component_;
   OutputStyle style_;
   std::ostream& out_;
+  std::ostream& err_;
   Progress* progress_;
   unsigned events_ = 0;
   bool stopped_ = false;
@@ -120,6 +129,7 @@ class Reporter {
   bool grepWalk_ = false;
   bool inFile_ = false;
   WalkCount walk_;
+  unsigned long searchedBefore_ = 0;  // files searched by the earlier walks of this run
 };
 
 }  // namespace rxc

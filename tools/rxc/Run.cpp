@@ -16,6 +16,7 @@
 #include "tools/rxc/CommandLine.h"
 #include "tools/rxc/Designer.h"
 #include "tools/rxc/Json.h"
+#include "tools/rxc/Output.h"
 #include "tools/rxc/Report.h"
 
 namespace rxc {
@@ -32,26 +33,39 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The message for a file that cannot be used: its name shown as findfiles
+// shows names, then why.
+std::string FileProblem(const std::string& name, const std::string& why) {
+  return Visible(name) + ": " + why;
+}
+
 std::string ReadAll(std::istream& in, const std::string& name) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw InputError("cannot read " + name);
+  if (in.bad()) throw InputError(FileProblem(name, "read error"));
   return text;
 }
 
-std::string ReadFile(const std::string& path) {
+// Opens `path` for reading; a directory is refused, as reading it would be.
+std::ifstream OpenInput(const std::string& path) {
   std::error_code ec;
-  if (fs::is_directory(path, ec)) throw InputError("cannot read " + path + ": a directory");
+  if (fs::is_directory(path, ec)) throw InputError(FileProblem(path, "is a directory"));
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError("cannot read " + path + ": " + std::generic_category().message(errno));
+  if (!in) throw InputError(FileProblem(path, std::generic_category().message(errno)));
+  return in;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in = OpenInput(path);
   return ReadAll(in, path);
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out)
-    throw InputError("cannot write " + path + ": " + std::generic_category().message(errno));
+// The component keeps a text up to its first NUL byte: says so when `bytes`,
+// read from `name`, go on past one.
+void WarnIfCut(const std::string& name, const std::string& bytes, std::ostream& err) {
+  const std::size_t nul = bytes.find('\0');
+  if (nul == std::string::npos) return;
+  err << "rxc: " << Visible(name) << ": warning: the text was cut at byte " << nul
+      << ", a NUL byte; the " << bytes.size() - nul << " bytes from there on are not searched\n";
 }
 
 // The classes a form may name; rxc drives either through the common base.
@@ -140,8 +154,15 @@ struct Outcome {
   bool found = false;
   unsigned long long count = 0;
   std::string text;
-  bool inputErrors = false;  // a file argument could not be read
+  bool inputErrors = false;  // an input named could not be read, or a walk skipped a file
 };
+
+// Names an input that cannot be searched on standard error; the run goes on
+// and exits with status 2.
+void ReportSkipped(const std::string& name, const std::string& why, std::ostream& err, Outcome& o) {
+  err << "rxc: " << FileProblem(name, why) << '\n' << std::flush;
+  o.inputErrors = true;
+}
 
 Outcome::Kind OutcomeKind(Operation op) {
   switch (op) {
@@ -213,12 +234,17 @@ void ExecuteOnText(Operation op, RegularExpressionCustom& component, Outcome& o)
       o.count += component.Grep();
       break;
     case Operation::Format:
-      component.Search();
+      o.found = component.Search() || o.found;
       component.Format(o.text);
       break;
-    case Operation::Merge:
+    case Operation::Merge: {
       component.Merge(o.text);
+      // Found is whether a match was rewritten, even into nothing: a split
+      // that stops at the first match tells, without an event.
+      CPPStringArray pieces;
+      o.found = component.Split(pieces, 2) > 1 || o.found;
       break;
+    }
     default:
       break;
   }
@@ -243,8 +269,10 @@ void RunOnTexts(const CommandLine& line, const std::string& subject,
   }
   for (const std::string& file : line.fileArguments) {
     try {
-      runOn(file == "-" ? kStandardInputName : file,
-            file == "-" ? ReadAll(in, "standard input") : ReadFile(file));
+      const std::string name = file == "-" ? kStandardInputName : file;
+      const std::string bytes = file == "-" ? ReadAll(in, name) : ReadFile(file);
+      WarnIfCut(name, bytes, err);
+      runOn(name, bytes);
     } catch (const InputError& e) {
       err << "rxc: " << e.what() << '\n';
       o.inputErrors = true;
@@ -264,13 +292,31 @@ bool HasWildcard(const std::string& name) {
   return name.find_first_of("*?", slash == std::string::npos ? 0 : slash) != std::string::npos;
 }
 
+// Reports a specification without a wildcard that the walk would pass over
+// without a word: a name that does not exist, or (without recursion, which
+// looks for the name below too) a directory, which the walk does not enter.
+void CheckSpecification(const std::string& spec, bool recursive, std::ostream& err, Outcome& o) {
+  if (HasWildcard(spec) || recursive) return;
+  std::error_code ec;
+  const fs::file_status status = fs::status(spec, ec);
+  if (fs::is_directory(status)) {
+    const std::string inside = spec + (spec.back() == '/' ? "*" : "/*");
+    ReportSkipped(spec, "is a directory; name the files in it, as " + Visible(inside), err, o);
+  } else if (!fs::exists(status) && !fs::is_symlink(fs::symlink_status(spec, ec))) {
+    ReportSkipped(spec, std::generic_category().message(ENOENT), err, o);
+  }
+}
+
 // Returns the file operation runs the command line asks for, in order;
 // reports the file arguments that name nothing to search.
 std::vector<FileSpec> FileSpecs(const CommandLine& line, const RegularExpressionCustom& component,
                                 std::ostream& err, Outcome& o) {
   const bool recursive = component.DirectoryRecursion();
   std::vector<FileSpec> specs;
-  if (line.files) specs.push_back({*line.files, recursive});
+  if (line.files) {
+    CheckSpecification(*line.files, recursive, err, o);
+    specs.push_back({*line.files, recursive});
+  }
   for (const std::string& name : line.fileArguments) {
     std::error_code ec;
     const fs::file_status status = fs::status(name, ec);
@@ -279,15 +325,13 @@ std::vector<FileSpec> FileSpecs(const CommandLine& line, const RegularExpression
         specs.push_back({name + (name.back() == '/' ? "*" : "/*"), true});
         continue;
       }
-      err << "rxc: " << name << " is a directory; -r searches below it\n";
-      o.inputErrors = true;
+      ReportSkipped(name, "is a directory; -r searches below it", err, o);
     } else if (fs::exists(status)) {
       specs.push_back({name, false});  // a file named on its own is searched alone
     } else if (HasWildcard(name)) {
       specs.push_back({name, recursive});
     } else {
-      err << "rxc: cannot read " << name << ": " << ec.message() << '\n';
-      o.inputErrors = true;
+      ReportSkipped(name, ec.message(), err, o);
     }
   }
   if (specs.empty() && !o.inputErrors && line.fileArguments.empty()) {
@@ -312,6 +356,8 @@ void RunOnFiles(const CommandLine& line, RegularExpressionCustom& component, Rep
     reporter.BeginWalk(run.spec, grep);
     o.count += grep ? component.GrepFiles() : component.FindFiles();
     reporter.EndWalk();
+    // Each skipped file was named on standard error as the walk met it.
+    if (component.SkippedFiles() > 0) o.inputErrors = true;
     if (reporter.Stopped()) break;
   }
 }
@@ -383,7 +429,10 @@ std::pair<Framework::FormObject, const TMetaClass*> ReadFormFile(const CommandLi
   if (!line.form) return {Framework::FormObject(), &RegularExpression::ClassInfo};
   Framework::FormObject form;
   try {
-    form = Framework::ParseForm(ReadFile(*line.form));
+    // Read line by line: a form named by mistake (a log, /dev/zero) is
+    // refused at its first bad line instead of being read whole.
+    std::ifstream in = OpenInput(*line.form);
+    form = Framework::ParseForm(in);
   } catch (const Framework::FormError& e) {
     throw InputError(*line.form + ": " + e.what());
   }
@@ -399,16 +448,18 @@ std::pair<Framework::FormObject, const TMetaClass*> ReadFormFile(const CommandLi
 // form's text, or standard input. Returns the bytes read for it, which may go
 // on past the first NUL that ends StringToMatch.
 std::string SetSubject(const CommandLine& line, RegularExpressionCustom& component,
-                       std::istream& in) {
+                       std::istream& in, std::ostream& err) {
   if (line.text && line.textFile) throw UsageError("give -t or --text-file, not both");
   std::string bytes;
   if (line.text) {
     bytes = *line.text;
   } else if (line.textFile) {
     bytes = ReadFile(*line.textFile);
+    WarnIfCut(*line.textFile, bytes, err);
   } else if (NeedsSubject(line.operation) && line.fileArguments.empty() &&
              (!line.form || component.GetStringToMatch().IsEmpty())) {
-    bytes = ReadAll(in, "standard input");
+    bytes = ReadAll(in, kStandardInputName);
+    WarnIfCut(kStandardInputName, bytes, err);
   } else {
     return component.GetStringToMatch().c_str();
   }
@@ -431,7 +482,7 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
   const auto [form, cls] = ReadFormFile(line);
   const std::unique_ptr<Framework::TComponent> holder(cls->create(nullptr));
   auto& component = static_cast<RegularExpressionCustom&>(*holder);
-  Reporter reporter(component, style, out, progress ? &*progress : nullptr);
+  Reporter reporter(component, style, out, err, progress ? &*progress : nullptr);
   if (line.form) {
     try {
       Framework::LoadForm(form, component, *cls, reporter.Handlers());
@@ -441,9 +492,9 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
   }
   ApplyOptions(line, component);
   CheckReady(line, component);
-  const std::string subject = SetSubject(line, component, in);
+  const std::string subject = SetSubject(line, component, in, err);
   if (line.saveForm) {
-    WriteFile(*line.saveForm, Framework::WriteForm(component, *cls, reporter.Handlers()));
+    ReplaceFile(*line.saveForm, Framework::WriteForm(component, *cls, reporter.Handlers()));
   }
   if (line.operation == Operation::Form) return 0;
   reporter.Attach();
@@ -465,15 +516,15 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
     }
   } catch (const InputError&) {
     throw;
+  } catch (const OutputError&) {
+    throw;
   } catch (const std::exception& e) {
     if (progress) progress->Erase();
     err << "rxc: " << line.operationName << " failed: " << e.what() << '\n';
     return 2;
   }
   if (progress) progress->Erase();
-  outcome.found = outcome.kind == Outcome::Kind::Boolean ? outcome.found
-                  : outcome.kind == Outcome::Kind::Count ? outcome.count > 0
-                                                         : !outcome.text.empty();
+  if (outcome.kind == Outcome::Kind::Count) outcome.found = outcome.count > 0;
   if (line.json) {
     PrintJsonSummary(line, outcome, std::nullopt, out);
   } else if (!line.quiet) {
@@ -522,9 +573,14 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     line = ParseCommandLine(args);
     if (line.immediateOutput) {
       out << *line.immediateOutput << std::flush;
+      CheckOutput(out);
       return 0;
     }
-    return Dispatch(line, in, out, err, terminal);
+    const int status = Dispatch(line, in, out, err, terminal);
+    // Whatever is still buffered must reach standard output too.
+    out.flush();
+    CheckOutput(out);
+    return status;
   } catch (const UsageError& e) {
     err << "rxc: " << UsageLine(e.what(), OperationNameIn(args)) << '\n';
   } catch (const std::exception& e) {
