@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,43 @@ RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input,
   RxcResult run;
   run.status = WaitFor(pid);
   run.out = Slurp(out);
+  run.err = Slurp(err);
+  std::filesystem::remove_all(dir);
+  return run;
+}
+
+RxcResult RunRxcWithLostOutput(const std::vector<std::string>& args, LostOutput how,
+                               const std::string& directory) {
+  const std::string dir = MakeTempDirectory();
+  const std::string err = dir + "/err";
+  int pipeEnds[2] = {-1, -1};
+  if (how == LostOutput::ReaderGone) {
+    if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+    close(pipeEnds[0]);  // the reader is gone before rxc writes a byte
+  }
+  Argv argv(args);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fdIn = open("/dev/null", O_RDONLY);
+    const int fdErr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fdIn < 0 || fdErr < 0) _exit(126);
+    dup2(fdIn, 0);
+    dup2(fdErr, 2);
+    if (how == LostOutput::FullDisk) {
+      const int full = open("/dev/full", O_WRONLY);
+      if (full < 0) _exit(126);
+      dup2(full, 1);
+    } else if (how == LostOutput::Closed) {
+      close(1);
+    } else {
+      dup2(pipeEnds[1], 1);
+      signal(SIGPIPE, SIG_IGN);  // an ignored signal stays ignored across exec
+    }
+    argv.Exec(directory);
+  }
+  if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+  RxcResult run;
+  run.status = WaitFor(pid);
   run.err = Slurp(err);
   std::filesystem::remove_all(dir);
   return run;

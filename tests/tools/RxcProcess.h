@@ -24,6 +24,18 @@ RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input 
 RxcResult RunRxcOnTerminal(const std::vector<std::string>& args, const std::string& directory = {},
                            const std::vector<std::string>& environment = {});
 
+// Where a run of RunRxcWithLostOutput sends standard output.
+enum class LostOutput {
+  FullDisk,    // /dev/full: every write fails with ENOSPC
+  Closed,      // no descriptor 1 at all, as after `>&-`
+  ReaderGone,  // a pipe whose reading end is closed, with SIGPIPE ignored: EPIPE
+};
+
+// Runs rxc with standard output that takes nothing; standard error is
+// captured in `err`, `out` stays empty.
+RxcResult RunRxcWithLostOutput(const std::vector<std::string>& args, LostOutput how,
+                               const std::string& directory = {});
+
 // Returns a new empty directory for one test; the caller removes it.
 std::string MakeTempDirectory();
 
