@@ -296,7 +296,7 @@ bool HasWildcard(const std::string& name) {
 // without a word: a name that does not exist, or (without recursion, which
 // looks for the name below too) a directory, which the walk does not enter.
 void CheckSpecification(const std::string& spec, bool recursive, std::ostream& err, Outcome& o) {
-  if (HasWildcard(spec) || recursive) return;
+  if (spec.empty() || HasWildcard(spec) || recursive) return;
   std::error_code ec;
   const fs::file_status status = fs::status(spec, ec);
   if (fs::is_directory(status)) {
@@ -434,7 +434,7 @@ std::pair<Framework::FormObject, const TMetaClass*> ReadFormFile(const CommandLi
     std::ifstream in = OpenInput(*line.form);
     form = Framework::ParseForm(in);
   } catch (const Framework::FormError& e) {
-    throw InputError(*line.form + ": " + e.what());
+    throw InputError(FileProblem(*line.form, e.what()));
   }
   const TMetaClass* cls = FindClass(form.className);
   if (cls == nullptr) {
@@ -487,7 +487,7 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
     try {
       Framework::LoadForm(form, component, *cls, reporter.Handlers());
     } catch (const Framework::FormError& e) {
-      throw InputError(*line.form + ": " + e.what());
+      throw InputError(FileProblem(*line.form, e.what()));
     }
   }
   ApplyOptions(line, component);
