@@ -24,7 +24,7 @@
 #include "tests/TempTree.h"
 #include "tests/tools/RxcProcess.h"
 #include "tools/rxc/designer/Designer.h"
-#include "tools/rxc/designer/TextJson.h"
+#include "tools/rxc/TextJson.h"
 
 #ifndef REGEXCOMPONENT_LIBRARY
 #error "REGEXCOMPONENT_LIBRARY must name the built package library"

@@ -10,7 +10,7 @@
 #include <RegexComponent/framework/FormFile.h>
 #include <RegexComponent/framework/Registry.h>
 #include "tools/rxc/designer/Designer.h"
-#include "tools/rxc/designer/TextJson.h"
+#include "tools/rxc/TextJson.h"
 
 namespace rxc::designer {
 
