@@ -66,7 +66,7 @@ struct CommandLine {
   bool recursive = false;
   bool copy = false;
   bool json = false;
-  bool parts = false;  // --parts: JSON events carry the whole Parts array
+  bool parts = false;      // --parts: JSON events carry the whole Parts array
   unsigned stopAfter = 0;  // the event that stops a walk; 0 lets it run
 
   // grep's habits.

@@ -108,9 +108,7 @@ void MatchedLines::Hold() {
   live_ = false;
 }
 
-std::string_view MatchedLines::Block() const {
-  return live_ ? text_ : std::string_view(held_);
-}
+std::string_view MatchedLines::Block() const { return live_ ? text_ : std::string_view(held_); }
 
 std::size_t MatchedLines::LineEnd(std::size_t offset) const {
   const std::size_t newline = text_.find('\n', offset);

@@ -87,7 +87,7 @@ class MatchedLines {
   // The bytes Finish reads, and the offset in the text at which they begin:
   // the text itself, or the copy Hold made.
   std::string_view Block() const;
-  std::size_t BlockBase() const { return holding_ ? heldBegin_ : 0; }
+  std::size_t BlockBase() const { return live_ ? 0 : heldBegin_; }
 
   Sink sink_;
   std::string_view text_;

@@ -130,8 +130,8 @@ const std::vector<std::string>& Reporter::GroupNames() {
   return names_;
 }
 
-JsonObject Reporter::SubjectJson(const char* name, const CPPStringArray& parts,
-                                 unsigned lineIndex, unsigned startOfLine) {
+JsonObject Reporter::SubjectJson(const char* name, const CPPStringArray& parts, unsigned lineIndex,
+                                 unsigned startOfLine) {
   // Offsets instead of the prefix and the suffix, which together are the
   // whole subject: an event costs what its match and groups cost.
   const std::vector<std::string_view> groups = GroupViews(parts);
