@@ -169,6 +169,25 @@ TEST(ProgressTextTest, CountsInTheRightNumber) {
 
 // --- The command line.
 
+TEST(CommandLineTest, PerlPartsAndSplitOptions) {
+  CommandLine line = ParseCommandLine({"split", "-0", "-P", "-e", ";"});
+  EXPECT_EQ(line.operation, Operation::Split);
+  EXPECT_TRUE(line.nullAfterName && line.perl);
+  line = ParseCommandLine({"grepfiles", "--perl", "--json", "--parts", "x", "*.log"});
+  EXPECT_TRUE(line.perl && line.json && line.parts);
+  // Each refused with a usage error.
+  const std::vector<std::vector<std::string>> refused = {
+      {"grep", "--parts", "x"},       // --parts only adds to --json
+      {"grep", "-P", "-F", "x"},      // one syntax at a time, as grep says
+      {"grep", "-E", "--perl", "x"},  //
+      {"split", "-l", "x"},           // split prints pieces, no file names
+      {"split", "-o", "x"},
+  };
+  for (const std::vector<std::string>& args : refused) {
+    EXPECT_THROW(ParseCommandLine(args), UsageError) << args[0] << " " << args[1];
+  }
+}
+
 TEST(CommandLineTest, ExpressionIsTheFirstArgumentUnlessGivenOtherwise) {
   CommandLine line = ParseCommandLine({"grep", "ERROR", "a.log", "b.log"});
   EXPECT_EQ(line.expression, "ERROR");
