@@ -1,8 +1,10 @@
 // rxc grep over a generated 20 MB log, with its human output and with
 // --json, against GNU grep printing every match with its line (grep -noE).
-// All three run as child processes and are timed on the wall clock, output
-// thrown away. A run of rxc that has not finished after kRxcTimeLimit is
-// stopped and its row reported as an error.
+// All three run as child processes and are timed on the wall clock, writing
+// to a file (GNU grep stops at the first match when its output is
+// /dev/null). Each row also shows the bytes it wrote per match. A run of rxc
+// that has not finished after kRxcTimeLimit is stopped and its row reported
+// as an error.
 
 #include <benchmark/benchmark.h>
 
@@ -51,12 +53,31 @@ const fs::path& LogFile() {
 }
 
 // Removes the log when the program ends.
+const fs::path& OutputFile() {
+  static const fs::path file = fs::temp_directory_path() / "regexcomponent-bench-rxc.out";
+  return file;
+}
+
+// Removes the log and the output when the program ends.
 struct LogRemover {
   ~LogRemover() {
     std::error_code ignored;
     fs::remove(fs::temp_directory_path() / "regexcomponent-bench-rxc.log", ignored);
+    fs::remove(OutputFile(), ignored);
   }
 } g_logRemover;
+
+// Output bytes per match: every line of the output is one match, except
+// the summary object that ends rxc's JSON.
+void CountOutput(benchmark::State& state, bool endsWithSummary) {
+  std::ifstream in(OutputFile(), std::ios::binary);
+  std::size_t lines = 0;
+  std::size_t bytes = 0;
+  for (std::string line; std::getline(in, line); ++lines) bytes += line.size() + 1;
+  if (endsWithSummary && lines > 0) --lines;
+  state.counters["matches"] = static_cast<double>(lines);
+  state.counters["bytes_per_match"] = lines == 0 ? 0.0 : static_cast<double>(bytes) / lines;
+}
 
 // Whether rxc's grep knows -o (print only the matches), which makes its
 // human output the counterpart of grep -o.
@@ -72,7 +93,8 @@ bool RxcPrintsOnlyMatches() {
 
 // `timedOut` is the row's own: once a run has hit the time limit, the
 // row's other repetitions are not run.
-void Run(benchmark::State& state, const std::string& command, bool& timedOut) {
+void Run(benchmark::State& state, const std::string& command, bool& timedOut,
+         bool endsWithSummary) {
   const std::string tooLong =
       "did not finish within " + std::to_string(kRxcTimeLimit) + " s: " + command;
   if (timedOut) return state.SkipWithError(tooLong.c_str());
@@ -88,12 +110,15 @@ void Run(benchmark::State& state, const std::string& command, bool& timedOut) {
       break;
     }
   }
+  CountOutput(state, endsWithSummary);
 }
 
 std::string RxcCommand(bool json) {
-  return "timeout " + std::to_string(kRxcTimeLimit) + " " + REGEXCOMPONENT_RXC + " grep " +
-         (RxcPrintsOnlyMatches() ? "-o " : "") + (json ? "--json " : "") + "-e '" + kExpression +
-         "' --text-file '" + LogFile().string() + "' > /dev/null";
+  // -o is grep's counterpart of the human output; JSON has one event per match anyway.
+  const char* shown = json ? "--json " : RxcPrintsOnlyMatches() ? "-o " : "";
+  return "timeout " + std::to_string(kRxcTimeLimit) + " " + REGEXCOMPONENT_RXC + " grep " + shown +
+         "-e '" + kExpression + "' --text-file '" + LogFile().string() + "' > '" +
+         OutputFile().string() + "'";
 }
 
 }  // namespace
@@ -107,14 +132,15 @@ void RegisterRxcBenchmarks() {
     const std::string name = std::string("rxc grep 20MB log") + (json ? " --json" : "");
     Register(
         "Component", name,
-        [json](benchmark::State& s) { Run(s, RxcCommand(json), timedOut[json][0]); }, configure);
+        [json](benchmark::State& s) { Run(s, RxcCommand(json), timedOut[json][0], json); },
+        configure);
     Register(
         "GNU grep", name,
         [json](benchmark::State& s) {
           Run(s,
               std::string("LC_ALL=C grep -noE '") + kExpression + "' '" + LogFile().string() +
-                  "' > /dev/null",
-              timedOut[json][1]);
+                  "' > '" + OutputFile().string() + "'",
+              timedOut[json][1], false);
         },
         configure);
   }

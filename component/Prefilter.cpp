@@ -652,6 +652,15 @@ bool StretchScan::Next(const char* from, Stretch& stretch) {
     if (newline != nullptr) start = static_cast<const char*>(newline) + 1;
   }
   stretch.first = start;
+  // Decided before any joining: on a text where almost every line holds the
+  // literal, joining would scan the whole text line by line only to hand it
+  // all to the engine.
+  if (stretches_ == 0 && Dense(hit)) {
+    // The engine would be set up for almost every line: it is cheaper to let
+    // it walk the text on its own.
+    stretch.rest = true;
+    return true;
+  }
   stretch.last = LineEnd(hit);
   // Lines with the literal that follow closely join the stretch: the engine
   // walks the few lines between them for less than a set-up of its own.
@@ -663,12 +672,6 @@ bool StretchScan::Next(const char* from, Stretch& stretch) {
       break;
     }
     stretch.last = LineEnd(following);
-  }
-  if (stretches_ == 0 && Dense(hit)) {
-    // The engine would be set up for almost every line: it is cheaper to let
-    // it walk the text on its own.
-    stretch.rest = true;
-    return true;
   }
   const auto skipped = static_cast<unsigned long long>(std::max(start, scanned_) - scanned_);
   skipped_ += skipped;
@@ -693,10 +696,6 @@ const char* StretchScan::LineEnd(const char* hit) const {
 bool StretchScan::Dense(const char* hit) const {
   constexpr std::ptrdiff_t kProbe = 2048;
   constexpr int kOccurrences = 8;
-  // A short text is over before the probe could pay for itself; stretches
-  // that follow closely are joined anyway.
-  constexpr std::ptrdiff_t kShortText = std::ptrdiff_t{16} * 1024;
-  if (last_ - hit < kShortText) return false;
   const char* const end = last_ - hit > kProbe ? hit + kProbe : last_;
   int seen = 1;
   for (const char* p = hit + 1; seen < kOccurrences; ++seen) {

@@ -191,10 +191,8 @@ void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 class PrefilteredEngineTest : public testing::TestWithParam<EngineCase> {};
 
 // Every engine call gives the same results, match by match, with the
-// prefilter as without it, and the prefilter did skip text.
-TEST_P(PrefilteredEngineTest, GivesWhatTheEngineGives) {
-  const EngineCase& c = GetParam();
-  const std::string log = GeneratedLog(4000, 5, 7);
+// prefilter as without it. Returns the bytes the prefilter skipped in Grep.
+unsigned long long ExpectWhatTheEngineGives(const EngineCase& c, const std::string& log) {
   const char* first = log.data();
   const char* last = first + log.size();
   Custom component(nullptr);
@@ -202,7 +200,8 @@ TEST_P(PrefilteredEngineTest, GivesWhatTheEngineGives) {
   const boost::regex expression(engine.text, engine.flags);
   const auto flags = TranslateMatchFlags(c.matchWord);
   const auto filter = LiteralPrefilter::Analyse(engine, expression);
-  ASSERT_NE(filter, nullptr);
+  EXPECT_NE(filter, nullptr);
+  if (filter == nullptr) return 0;
 
   std::vector<std::string> plain;
   std::vector<std::string> filtered;
@@ -217,11 +216,7 @@ TEST_P(PrefilteredEngineTest, GivesWhatTheEngineGives) {
   const unsigned plainCount = boost::regex_grep(formatted(plain), first, last, expression, flags);
   const unsigned filteredCount =
       PrefilteredGrep(filter.get(), formatted(filtered), first, last, expression, flags);
-  if (c.skips) {
-    EXPECT_GT(counters.bytesSkipped, before.bytesSkipped) << "the prefilter skipped nothing";
-  } else {
-    EXPECT_EQ(counters.bytesSkipped, before.bytesSkipped) << "a literal on every line";
-  }
+  const unsigned long long skipped = counters.bytesSkipped - before.bytesSkipped;
   EXPECT_EQ(filteredCount, plainCount);
   EXPECT_EQ(filtered, plain);
 
@@ -242,6 +237,24 @@ TEST_P(PrefilteredEngineTest, GivesWhatTheEngineGives) {
                      flags | mergeFlags);
     EXPECT_EQ(filteredMerge, plainMerge);
   }
+  return skipped;
+}
+
+// On a long log the prefilter skips text exactly where the literal is rare.
+TEST_P(PrefilteredEngineTest, GivesWhatTheEngineGives) {
+  const EngineCase& c = GetParam();
+  const unsigned long long skipped = ExpectWhatTheEngineGives(c, GeneratedLog(4000, 5, 7));
+  if (c.skips) {
+    EXPECT_GT(skipped, 0U) << "the prefilter skipped nothing";
+  } else {
+    EXPECT_EQ(skipped, 0U) << "a literal on every line";
+  }
+}
+
+// A text of a few KiB is judged dense or sparse from its first occurrence
+// too; when dense, every call hands the engine the rest of the text.
+TEST_P(PrefilteredEngineTest, GivesWhatTheEngineGivesOnAShortText) {
+  ExpectWhatTheEngineGives(GetParam(), GeneratedLog(60, 5, 7));
 }
 
 INSTANTIATE_TEST_SUITE_P(
