@@ -76,15 +76,15 @@
 //   const bool dated = dates.Search();
 //   const int year = dates.GroupIndex("year");
 //   dates.OnReplacing = [](TObject*, const CPPStringArray& match, unsigned, unsigned,
-//                          std::string& replacement, bool&) {
+//                          std::string& replacement, bool& go) {
 //     replacement = match[2] + "/" + match[1];
+//     go = true;  // false would stop the rewriting after this match
 //   };
 //   dates.SetMergeCopy(true);
 //   std::string replaced;
 //   dates.Merge(replaced);
 //
-// gives true, 1 and "due 05/2024, paid 06/2024". Clearing the handler's last
-// argument stops the rewriting after that match.
+// gives true, 1 and "due 05/2024, paid 06/2024".
 //
 // GREPPING FILES UNDER THE PROCESS-WIDE LOCK
 //

@@ -68,11 +68,11 @@ int main() {
        dated && year == 1 && dates.GetMatchingStrings()[year] == "2024");
 
   // A replace handler: Merge asks it for each match's replacement, preset to
-  // the format string's expansion; clearing the last argument stops the
-  // rewriting after this match.
+  // the format string's expansion.
   dates.OnReplacing = [](TObject*, const CPPStringArray& match, unsigned, unsigned,
-                         std::string& replacement, bool&) {
+                         std::string& replacement, bool& go) {
     replacement = match[2] + "/" + match[1];
+    go = true;  // false would stop the rewriting after this match
   };
   dates.SetMergeCopy(true);
   std::string replaced;
