@@ -216,6 +216,40 @@ TEST(PerlSyntax, HostileExpressionsGiveAClearOutcome) {
   EXPECT_EQ(merged, "");
 }
 
+// Where a broken Perl expression fails, in the caller's text: the engine's
+// own offsets, as Perl expressions reach it unrewritten. A front end draws
+// its caret there, so an offset that drifts shows the wrong place.
+struct PerlErrorCase {
+  const char* expression;
+  std::ptrdiff_t offset;
+};
+
+class PerlErrorOffset : public testing::TestWithParam<PerlErrorCase> {};
+
+TEST_P(PerlErrorOffset, PointsAtTheFault) {
+  RegularExpression component(nullptr);
+  component.SetPerlSyntax(true);
+  component.SetExpression(GetParam().expression);
+  ASSERT_TRUE(component.ParseExpression()) << "compiled";
+  EXPECT_NE(component.GetExpressionError(), "");
+  EXPECT_EQ(component.GetExpressionErrorOffset(), GetParam().offset)
+      << component.GetExpressionError();
+  component.SetPerlSyntax(false);
+  EXPECT_EQ(component.GetExpressionErrorOffset(), -1) << "a change of syntax clears it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PerlSyntax, PerlErrorOffset,
+    testing::Values(PerlErrorCase{"abc)", 3},            // the stray ')'
+                    PerlErrorCase{"a(?z)b", 1},          // an unknown (?...) starts at '('
+                    PerlErrorCase{"a(?=b", 5},           // lookahead never closed: the end
+                    PerlErrorCase{"(?<n>a", 6},          // named group never closed
+                    PerlErrorCase{"ab(?<n>c{2,1}", 11},  // inside the repeat range
+                    PerlErrorCase{"(?<n>a)\\k<m>", 11},  // back reference to no such name
+                    PerlErrorCase{"a[b", 3},             // list never closed
+                    PerlErrorCase{"a\\", 2},             // escape with nothing after it
+                    PerlErrorCase{"(?<=a+)b", 0}));      // lookbehind of no fixed length
+
 TEST(PerlSyntax, ManyNamedGroups) {
   std::string expression;
   for (int i = 0; i < 10000; ++i) expression += "(?<n" + std::to_string(i) + ">a)?";

@@ -186,15 +186,15 @@ INSTANTIATE_TEST_SUITE_P(
         Convention{
             "EachArgumentIsARunAndTheResultsAdd",
             {"grepfiles", "ab", "c.log", "*.txt", "--json"},
-            R"({"event":"OnGreppingFiles","file":"c.log","parts":["ab"],"positions":[0]})"
+            R"({"event":"OnGreppingFiles","file":"c.log","parts":["ab"],"positions":[0],"lineIndex":1,"startOfLine":0})"
             "\n"
-            R"({"event":"OnGreppingFiles","file":"a.txt","parts":["ab"],"positions":[1]})"
+            R"({"event":"OnGreppingFiles","file":"a.txt","parts":["ab"],"positions":[1],"lineIndex":1,"startOfLine":0})"
             "\n"
-            R"({"event":"OnGreppingFiles","file":"a.txt","parts":["ab"],"positions":[4]})"
+            R"({"event":"OnGreppingFiles","file":"a.txt","parts":["ab"],"positions":[4],"lineIndex":2,"startOfLine":4})"
             "\n"
-            R"({"event":"OnGreppingFiles","file":"crlf.txt","parts":["ab"],"positions":[9]})"
+            R"({"event":"OnGreppingFiles","file":"crlf.txt","parts":["ab"],"positions":[9],"lineIndex":2,"startOfLine":5})"
             "\n"
-            R"({"event":"OnGreppingFiles","file":"crlf.txt","parts":["ab"],"positions":[12]})"
+            R"({"event":"OnGreppingFiles","file":"crlf.txt","parts":["ab"],"positions":[12],"lineIndex":2,"startOfLine":5})"
             "\n"
             R"({"operation":"grepfiles","result":5})"
             "\n",

@@ -23,8 +23,8 @@
 #include <RegexComponent/internal/Resources.h>
 #include "tests/TempTree.h"
 #include "tests/tools/RxcProcess.h"
+#include "tools/rxc/TextJson.h"
 #include "tools/rxc/designer/Designer.h"
-#include "tools/rxc/designer/TextJson.h"
 
 #ifndef REGEXCOMPONENT_LIBRARY
 #error "REGEXCOMPONENT_LIBRARY must name the built package library"

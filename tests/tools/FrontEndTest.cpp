@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/rxc/CommandLine.h"
@@ -23,23 +26,52 @@ struct LinesCase {
 
 void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
 
-class MatchedLinesTest : public ::testing::TestWithParam<LinesCase> {};
+class MatchedLinesTest : public ::testing::TestWithParam<LinesCase> {
+ protected:
+  // Each line handed over as "number:text", its marks in brackets.
+  MatchedLines Recorder() {
+    return MatchedLines(
+        [this](std::size_t number, std::string_view line, const std::vector<Span>& marks) {
+          std::string text(line);
+          for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
+            text.insert(mark->end, "]");
+            text.insert(mark->begin, "[");
+          }
+          shown_.push_back(std::to_string(number) + ":" + text);
+        });
+  }
+  std::vector<std::string> shown_;
+};
 
 TEST_P(MatchedLinesTest, HandsOverEachLineOnce) {
-  std::vector<std::string> shown;
-  MatchedLines lines(
-      [&shown](std::size_t number, std::string_view line, const std::vector<Span>& marks) {
-        std::string text(line);
-        for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
-          text.insert(mark->end, "]");
-          text.insert(mark->begin, "[");
-        }
-        shown.push_back(std::to_string(number) + ":" + text);
-      });
+  MatchedLines lines = Recorder();
   lines.Start(GetParam().text);
   for (const Span& m : GetParam().matches) lines.Add(m);
   lines.Finish();
-  EXPECT_EQ(shown, GetParam().lines);
+  EXPECT_EQ(shown_, GetParam().lines);
+  EXPECT_EQ(lines.Lines(), GetParam().lines.size());
+}
+
+// As a file walk lends its bytes: each match comes with the text at a new
+// address, which is overwritten and freed after Hold. The lines handed over
+// are the same, read from what Hold kept.
+TEST_P(MatchedLinesTest, HandsOverTheSameLinesWhenTheTextIsLentPerMatch) {
+  const std::string& text = GetParam().text;
+  MatchedLines lines = Recorder();
+  auto lent = std::make_unique<std::string>(text);
+  lines.Start(*lent);
+  for (const Span& m : GetParam().matches) {
+    auto next = std::make_unique<std::string>(text);
+    lines.Rebind(*next);
+    std::fill(lent->begin(), lent->end(), '#');
+    lent = std::move(next);
+    lines.Add(m);
+    lines.Hold();
+  }
+  std::fill(lent->begin(), lent->end(), '#');
+  lent.reset();
+  lines.Finish();
+  EXPECT_EQ(shown_, GetParam().lines);
   EXPECT_EQ(lines.Lines(), GetParam().lines.size());
 }
 
@@ -47,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rxc, MatchedLinesTest,
     ::testing::Values(LinesCase{"TwoMatchesOnOneLine", "abcb\nx", {{1, 2}, {3, 4}}, {"1:a[b]c[b]"}},
                       LinesCase{"LinesApart", "ab\nx\nab", {{1, 2}, {6, 7}}, {"1:a[b]", "3:a[b]"}},
+                      LinesCase{"ThreeLinesApart",
+                                "ab\nx\nab\ny\nab",
+                                {{1, 2}, {6, 7}, {11, 12}},
+                                {"1:a[b]", "3:a[b]", "5:a[b]"}},
                       LinesCase{"MatchSpanningLines", "ab\ncd\ne", {{1, 4}}, {"1:a[b]", "2:[c]d"}},
                       LinesCase{"NextMatchOnTheLastSpannedLine",
                                 "ab\ncd\ne",
@@ -61,7 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"CarriageReturnElsewhereKept", "a\rb", {{2, 3}}, {"1:a\r[b]"}},
                       LinesCase{"EmptyMatchShowsItsLine", "ab\ncd", {{3, 3}}, {"2:cd"}},
                       LinesCase{"EmptyMatchAfterTheLastLineEndIsOnNoLine", "ab\n", {{3, 3}}, {}},
-                      LinesCase{"LastLineWithoutLineEnd", "ab\ncd", {{4, 5}}, {"2:c[d]"}}));
+                      LinesCase{"LastLineWithoutLineEnd", "ab\ncd", {{4, 5}}, {"2:c[d]"}},
+                      // Each match starts on the line feed that ends the
+                      // lines held so far: one block grows over the text.
+                      LinesCase{"MatchesChainedAcrossLines",
+                                "a\na\na\r\na",
+                                {{1, 3}, {3, 5}, {6, 8}},
+                                {"1:a", "2:[a]", "3:[a]", "4:[a]"}},
+                      LinesCase{"ManyMatchesOnALongLine",
+                                "x ab ab ab ab ab y\nab",
+                                {{2, 4}, {5, 7}, {8, 10}, {11, 13}, {14, 16}},
+                                {"1:x [ab] [ab] [ab] [ab] [ab] y"}}));
 
 TEST(MatchedLinesTest, LineNumbersRunOnAndRestartWithEachText) {
   MatchedLines lines(nullptr);
@@ -71,6 +117,20 @@ TEST(MatchedLinesTest, LineNumbersRunOnAndRestartWithEachText) {
   EXPECT_EQ(lines.LineNumberAt(5), 3u);
   lines.Start("x\ny");
   EXPECT_EQ(lines.LineNumberAt(2), 2u);
+}
+
+TEST(MatchedLinesTest, PositionsGiveTheLineAndWhereItStarts) {
+  MatchedLines lines(nullptr);
+  lines.Start("ab\r\ncd\n\nef");
+  const std::pair<std::size_t, LinePosition> cases[] = {{0, {1, 0}}, {3, {1, 0}}, {4, {2, 4}},
+                                                        {6, {2, 4}}, {7, {3, 7}}, {9, {4, 8}}};
+  for (const auto& [offset, expected] : cases) {
+    const LinePosition at = lines.PositionAt(offset);
+    EXPECT_EQ(at.number, expected.number) << offset;
+    EXPECT_EQ(at.start, expected.start) << offset;
+  }
+  // Going back starts the count again.
+  EXPECT_EQ(lines.PositionAt(5).number, 2u);
 }
 
 TEST(ShownLineTest, EscapesControlsKeepsTabsAndMarks) {
@@ -111,6 +171,25 @@ TEST(ProgressTextTest, CountsFilesSearchedInTheRightNumber) {
 }
 
 // --- The command line.
+
+TEST(CommandLineTest, PerlPartsAndSplitOptions) {
+  CommandLine line = ParseCommandLine({"split", "-0", "-P", "-e", ";"});
+  EXPECT_EQ(line.operation, Operation::Split);
+  EXPECT_TRUE(line.nullAfterName && line.perl);
+  line = ParseCommandLine({"grepfiles", "--perl", "--json", "--parts", "x", "*.log"});
+  EXPECT_TRUE(line.perl && line.json && line.parts);
+  // Each refused with a usage error.
+  const std::vector<std::vector<std::string>> refused = {
+      {"grep", "--parts", "x"},       // --parts only adds to --json
+      {"grep", "-P", "-F", "x"},      // one syntax at a time, as grep says
+      {"grep", "-E", "--perl", "x"},  //
+      {"split", "-l", "x"},           // split prints pieces, no file names
+      {"split", "-o", "x"},
+  };
+  for (const std::vector<std::string>& args : refused) {
+    EXPECT_THROW(ParseCommandLine(args), UsageError) << args[0] << " " << args[1];
+  }
+}
 
 TEST(CommandLineTest, ExpressionIsTheFirstArgumentUnlessGivenOtherwise) {
   CommandLine line = ParseCommandLine({"grep", "ERROR", "a.log", "b.log"});

@@ -52,13 +52,16 @@ struct LostOutputCase {
 
 void PrintTo(const LostOutputCase& c, std::ostream* os) { *os << c.name; }
 
-// a.txt matches; b.txt, after it in walk order, is a dangling link that the
-// walk would report if it went on after the first failed write.
+// a.txt matches on more lines than the output buffer holds; b.txt, after it
+// in walk order, is a dangling link that the walk would report if it went on
+// after the first failed write of that buffer.
 class LostOutputs : public ::testing::TestWithParam<LostOutputCase> {
  protected:
   static void SetUpTestSuite() {
     tree_ = new TempTree;
-    tree_->Write("a.txt", "ab\nab\n");
+    std::string lines;
+    for (int i = 0; i < 100000; ++i) lines += "ab\n";
+    tree_->Write("a.txt", lines);
     tree_->Symlink("nowhere", "b.txt");
   }
   static void TearDownTestSuite() {
@@ -89,13 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
             "GrepToAClosedOutput", {"grep", "b", "-t", "abc"}, LostOutput::Closed, kClosed},
         LostOutputCase{
             "GrepToAPipeWithoutReader", {"grep", "b", "-t", "abc"}, LostOutput::ReaderGone, kGone},
-        // The first failed write ends the walk: b.txt is never reached.
-        LostOutputCase{
-            "WalkStopsAtTheFirstLostLine", {"grepfiles", "-r", "ab"}, LostOutput::FullDisk, kFull},
+        // The first failed write of the output buffer ends the walk: b.txt
+        // is never reached.
+        LostOutputCase{"WalkStopsAtTheFirstLostBuffer",
+                       {"grepfiles", "-r", "ab"},
+                       LostOutput::FullDisk,
+                       kFull},
         LostOutputCase{"WalkStopsWhenTheReaderIsGone",
-                       {"findfiles", "ab", "*"},
+                       {"grepfiles", "ab", "*"},
                        LostOutput::ReaderGone,
                        kGone},
+        // A name waiting in the buffer is lost at the end; the status says so.
+        LostOutputCase{
+            "FoundNameToAFullDisk", {"findfiles", "ab", "a.txt"}, LostOutput::FullDisk, kFull},
         LostOutputCase{"JsonSummaryToAClosedOutput",
                        {"search", "--json", "z", "-t", "abc"},
                        LostOutput::Closed,
@@ -386,11 +395,10 @@ TEST(FormHandlers, OnFileErrorAndOnReplacingLoadRunAndAreSavedAgain) {
   EXPECT_EQ(run.status, 2);
 
   run = RunRxc({"merge", "--form", "form.txt", "--json", "-t", "xab"}, "", tree.At(""));
-  EXPECT_EQ(Lines(run.out),
-            (std::vector<std::string>{
-                R"({"event":"OnReplacing","parts":["ab","b","","x",""],"lineIndex":1,)"
-                R"("startOfLine":0,"replacement":"<b>"})",
-                R"({"operation":"merge","result":"<b>"})"}))
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                R"({"event":"OnReplacing","match":"ab","offset":1,"groups":["b"],)"
+                                R"("lineIndex":1,"startOfLine":0,"replacement":"<b>"})",
+                                R"({"operation":"merge","result":"<b>"})"}))
       << run.err;
   EXPECT_EQ(run.status, 0);
 

@@ -70,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
             "SearchFindsTheFirstMatch",
             {"search", "-e", "b", "-t", "abc"},
             "",
-            {R"({"event":"OnSearching","parts":["b","","a","c"],"lineIndex":1,"startOfLine":0})",
+            {R"({"event":"OnSearching","match":"b","offset":1,"groups":[],"lineIndex":1,"startOfLine":0})",
              R"({"operation":"search","result":true})"},
             0},
         JsonCase{
             "SearchReportsGroupsPrefixAndSuffix",
-            {"search", "-e", "a(b)c", "-t", "xabcx"},
+            {"search", "-e", "a(b)c", "-t", "xabcx", "--parts"},
             "",
-            {R"({"event":"OnSearching","parts":["abc","b","","x","x"],"lineIndex":1,"startOfLine":0})",
+            {R"({"event":"OnSearching","match":"abc","offset":1,"groups":["b"],"lineIndex":1,"startOfLine":0,"parts":["abc","b","","x","x"]})",
              R"({"operation":"search","result":true})"},
             0},
         JsonCase{"MatchNeedsTheStart",
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
             "MatchWithAGroupThatTookNoPart",
             {"match", "-e", "a(x)?b", "-t", "abz"},
             "",
-            {R"({"event":"OnMatching","parts":["ab","","","","z"],"lineIndex":1,"startOfLine":0})",
+            {R"({"event":"OnMatching","match":"ab","offset":0,"groups":[""],"lineIndex":1,"startOfLine":0})",
              R"({"operation":"match","result":true})"},
             0},
         JsonCase{"MatchAllNeedsTheWholeText",
@@ -101,45 +101,46 @@ INSTANTIATE_TEST_SUITE_P(
             "MatchAllCoversTheWholeText",
             {"matchall", "-e", "a.c", "-t", "abc"},
             "",
-            {R"({"event":"OnMatching","parts":["abc","","",""],"lineIndex":1,"startOfLine":0})",
+            {R"({"event":"OnMatching","match":"abc","offset":0,"groups":[],"lineIndex":1,"startOfLine":0})",
              R"({"operation":"matchall","result":true})"},
             0},
-        JsonCase{"EmptySubjectFromTheCommandLine",
-                 {"search", "-e", "a*", "-t", ""},
-                 "not read",
-                 {R"({"event":"OnSearching","parts":["","","",""],"lineIndex":1,"startOfLine":0})",
-                  R"({"operation":"search","result":true})"},
-                 0},
+        JsonCase{
+            "EmptySubjectFromTheCommandLine",
+            {"search", "-e", "a*", "-t", ""},
+            "not read",
+            {R"({"event":"OnSearching","match":"","offset":0,"groups":[],"lineIndex":1,"startOfLine":0})",
+             R"({"operation":"search","result":true})"},
+            0},
         JsonCase{
             "GrepPrefixRunsFromThePreviousMatch",
-            {"grep", "-e", "b", "-t", "abcb"},
+            {"grep", "-e", "b", "-t", "abcb", "--parts"},
             "",
-            {R"({"event":"OnGrepping","parts":["b","","a","cb"],"lineIndex":1,"startOfLine":0})",
-             R"({"event":"OnGrepping","parts":["b","","c",""],"lineIndex":1,"startOfLine":0})",
+            {R"({"event":"OnGrepping","match":"b","offset":1,"groups":[],"lineIndex":1,"startOfLine":0,"parts":["b","","a","cb"]})",
+             R"({"event":"OnGrepping","match":"b","offset":3,"groups":[],"lineIndex":1,"startOfLine":0,"parts":["b","","c",""]})",
              R"({"operation":"grep","result":2})"},
             0},
         JsonCase{
             "GrepCountsLines",
             {"grep", "-e", "c", "-t", "ab\ncd\nc"},
             "",
-            {R"({"event":"OnGrepping","parts":["c","","ab\n","d\nc"],"lineIndex":2,"startOfLine":3})",
-             R"({"event":"OnGrepping","parts":["c","","d\n",""],"lineIndex":3,"startOfLine":6})",
+            {R"({"event":"OnGrepping","match":"c","offset":3,"groups":[],"lineIndex":2,"startOfLine":3})",
+             R"({"event":"OnGrepping","match":"c","offset":6,"groups":[],"lineIndex":3,"startOfLine":6})",
              R"({"operation":"grep","result":2})"},
             0},
         JsonCase{
             "GrepStopsAfterTheNthEvent",
             {"grep", "-e", "b", "-t", "abcbb", "--stop-after", "2"},
             "",
-            {R"({"event":"OnGrepping","parts":["b","","a","cbb"],"lineIndex":1,"startOfLine":0})",
-             R"({"event":"OnGrepping","parts":["b","","c","b"],"lineIndex":1,"startOfLine":0})",
+            {R"({"event":"OnGrepping","match":"b","offset":1,"groups":[],"lineIndex":1,"startOfLine":0})",
+             R"({"event":"OnGrepping","match":"b","offset":3,"groups":[],"lineIndex":1,"startOfLine":0})",
              R"({"operation":"grep","result":2})"},
             0},
         JsonCase{
             "GrepFormatsEachMatchInsideTheHandler",
             {"grep", "-e", "(.)b", "-t", "abcb", "--format", "<$1|$&>"},
             "",
-            {R"({"event":"OnGrepping","parts":["ab","a","","","cb"],"lineIndex":1,"startOfLine":0,"format":"<a|ab>"})",
-             R"({"event":"OnGrepping","parts":["cb","c","","",""],"lineIndex":1,"startOfLine":0,"format":"<c|cb>"})",
+            {R"({"event":"OnGrepping","match":"ab","offset":0,"groups":["a"],"lineIndex":1,"startOfLine":0,"format":"<a|ab>"})",
+             R"({"event":"OnGrepping","match":"cb","offset":2,"groups":["c"],"lineIndex":1,"startOfLine":0,"format":"<c|cb>"})",
              R"({"operation":"grep","result":2})"},
             0},
         JsonCase{"GrepWithoutMatches",
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
             "FormatExpandsTheSearchResult",
             {"format", "-e", "a(b)c", "-t", "xabcx", "--format", "$1-$&"},
             "",
-            {R"({"event":"OnSearching","parts":["abc","b","","x","x"],"lineIndex":1,"startOfLine":0})",
+            {R"({"event":"OnSearching","match":"abc","offset":1,"groups":["b"],"lineIndex":1,"startOfLine":0})",
              R"({"operation":"format","result":"b-abc"})"},
             0},
         JsonCase{"FormatWithoutAMatchIsEmpty",
@@ -178,16 +179,17 @@ INSTANTIATE_TEST_SUITE_P(
             "StandardInputIsTheSubject",
             {"search", "-e", "b"},
             "xxb\n",
-            {R"({"event":"OnSearching","parts":["b","","xx","\n"],"lineIndex":1,"startOfLine":0})",
+            {R"({"event":"OnSearching","match":"b","offset":2,"groups":[],"lineIndex":1,"startOfLine":0})",
              R"({"operation":"search","result":true})"},
             0},
         JsonCase{"StringsAreEscaped",
-                 {"search", "-e", "b"},
+                 {"search", "-e", "b", "--parts"},
                  "\"\\\t\x01\r\x7f\xc3\xa9"
                  "b",
-                 {"{\"event\":\"OnSearching\",\"parts\":[\"b\",\"\","
+                 {"{\"event\":\"OnSearching\",\"match\":\"b\",\"offset\":8,\"groups\":[],"
+                  "\"lineIndex\":1,\"startOfLine\":0,\"parts\":[\"b\",\"\","
                   "\"\\\"\\\\\\t\\u0001\\r\x7f\xc3\xa9\","
-                  "\"\"],\"lineIndex\":1,\"startOfLine\":0}",
+                  "\"\"]}",
                   R"({"operation":"search","result":true})"},
                  0},
         JsonCase{"DefaultSyntaxEscapesInsideBrackets",
@@ -199,14 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
             "EmptySyntaxIsWrittenNotIgnored",
             {"search", "-e", "[\\d]", "-t", "x\\y", "--syntax", ""},
             "",
-            {R"({"event":"OnSearching","parts":["\\","","x","y"],"lineIndex":1,"startOfLine":0})",
+            {R"({"event":"OnSearching","match":"\\","offset":1,"groups":[],"lineIndex":1,"startOfLine":0})",
              R"({"operation":"search","result":true})"},
             0},
         JsonCase{
             "SyntaxListIsOneWrite",
             {"search", "-e", "B", "-t", "abc", "--syntax", "Extended, CaseInsensitive"},
             "",
-            {R"({"event":"OnSearching","parts":["b","","a","c"],"lineIndex":1,"startOfLine":0})",
+            {R"({"event":"OnSearching","match":"b","offset":1,"groups":[],"lineIndex":1,"startOfLine":0})",
              R"({"operation":"search","result":true})"},
             0},
         JsonCase{
@@ -370,7 +372,7 @@ TEST(Rxc, LoadedFormIsTheStartingPointForTheOptions) {
   RxcResult run = RunRxc({"search", "--form", form, "--json"}, "ab");
   EXPECT_EQ(
       Lines(run.out).front(),
-      R"({"event":"OnSearching","parts":["ab","b","","x",""],"lineIndex":1,"startOfLine":0})");
+      R"({"event":"OnSearching","match":"ab","offset":1,"groups":["b"],"lineIndex":1,"startOfLine":0})");
   // Options given on the command line win over the form.
   run = RunRxc({"search", "--form", form, "-e", "z", "--json"});
   EXPECT_EQ(run.out, "{\"operation\":\"search\",\"result\":false}\n");
@@ -419,9 +421,9 @@ TEST_F(FileTree, GrepFilesReportsSubexpressionsAndPositions) {
   EXPECT_EQ(
       Lines(run.out),
       (std::vector<std::string>{
-          R"({"event":"OnGreppingFiles","file":"a.txt","parts":["ab","b"],"positions":[1,2]})",
-          R"({"event":"OnGreppingFiles","file":"a.txt","parts":["ab","b"],"positions":[4,5]})",
-          R"({"event":"OnGreppingFiles","file":"sub/b.txt","parts":["ab","b"],"positions":[0,1]})",
+          R"({"event":"OnGreppingFiles","file":"a.txt","parts":["ab","b"],"positions":[1,2],"lineIndex":1,"startOfLine":0})",
+          R"({"event":"OnGreppingFiles","file":"a.txt","parts":["ab","b"],"positions":[4,5],"lineIndex":2,"startOfLine":4})",
+          R"({"event":"OnGreppingFiles","file":"sub/b.txt","parts":["ab","b"],"positions":[0,1],"lineIndex":1,"startOfLine":0})",
           R"({"operation":"grepfiles","result":3})"}));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Lines(Rxc({"grepfiles", "-e", "b", "-f", "*.txt", "--json"}).out).back(),

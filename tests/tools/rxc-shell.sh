@@ -93,6 +93,8 @@ completion() {
   same "--syntax" "$(complete_words rxc grep --syntax Extended,Case)" "Extended,CaseInsensitive"
   same "--color=" "$(complete_words rxc grep --color = al)" "always"
   same "-0" "$(complete_words rxc findfiles -0)" "-0"
+  same "rxc sp" "$(complete_words rxc sp)" "split"
+  same "--pa" "$(complete_words rxc grep --pa)" "--parts"
   bash --norc --noprofile -c 'source "$1"; complete -p rxc' _ "$script" | grep -q -- '-F _rxc' ||
     fail "the script does not register the completion"
 }

@@ -24,6 +24,7 @@ enum OptionGroup : unsigned {
   kJson = 1u << 3,       // --json alone
   kExport = 1u << 4,     // --export
   kServe = 1u << 5,      // --port, --form
+  kPieces = 1u << 6,     // -0 for split's pieces
 };
 
 struct OperationSpec {
@@ -43,6 +44,8 @@ constexpr OperationSpec kOperations[] = {
      "print each line that holds matches, like grep"},
     {"format", Operation::Format, kMatching, "expand --format for the first match"},
     {"merge", Operation::Merge, kMatching, "expand --format for every match"},
+    {"split", Operation::Split, kMatching | kPieces,
+     "print the texts between the matches, one per line"},
     {"grepfiles", Operation::GrepFiles, kMatching | kFileNames | kLines,
      "grep the files a wildcard specification names"},
     {"findfiles", Operation::FindFiles, kMatching | kFileNames,
@@ -184,9 +187,13 @@ void AddMatchingOptions(CLI::App& app, Parsed& p) {
       "-E,--extended-regexp", group(SyntaxGroup::Extended), "add Extended: POSIX extended syntax");
   CLI::Option* basic = app.add_flag_function("-G,--basic-regexp", group(SyntaxGroup::Basic),
                                              "add Basic: POSIX basic syntax");
-  fixed->excludes(extended)->excludes(basic);
-  extended->excludes(basic);
-  for (CLI::Option* o : {fixed, extended, basic}) o->disable_flag_override();
+  CLI::Option* perl =
+      app.add_flag("-P,--perl", c.perl,
+                   "set PerlSyntax: lazy repeats, lookaround, named groups, (?i), leftmost-first");
+  fixed->excludes(extended)->excludes(basic)->excludes(perl);
+  extended->excludes(basic)->excludes(perl);
+  basic->excludes(perl);
+  for (CLI::Option* o : {fixed, extended, basic, perl}) o->disable_flag_override();
   app.add_option_function<std::string>("--form", Into(c.form),
                                        "load the properties from a form file first")
       ->type_name("PATH");
@@ -214,6 +221,12 @@ void AddFileNameOptions(CLI::App& app, CommandLine& c) {
       ->disable_flag_override();
   app.add_flag("-0,--null", c.nullAfterName,
                "end file names with a NUL byte, not ':' or a line end")
+      ->disable_flag_override();
+}
+
+void AddPieceOptions(CLI::App& app, CommandLine& c) {
+  app.add_flag("-0,--null", c.nullAfterName,
+               "end each piece with a NUL byte, not a line end, and print it as it is")
       ->disable_flag_override();
 }
 
@@ -245,12 +258,19 @@ void AddOperation(CLI::App& app, const OperationSpec& spec, Parsed& p) {
   if (spec.groups & kMatching) AddMatchingOptions(*sub, p);
   if (spec.groups & kFileNames) AddFileNameOptions(*sub, p.line);
   if (spec.groups & kLines) AddLineOptions(*sub, p.line);
+  if (spec.groups & kPieces) AddPieceOptions(*sub, p.line);
   if (spec.groups & (kMatching | kJson)) {
     CLI::Option* json =
         sub->add_flag("--json", p.line.json, "one JSON object per event, then a summary object");
     json->disable_flag_override();
     for (const char* name : {"-q", "-l", "-c", "-o"}) {
       if (CLI::Option* other = sub->get_option_no_throw(name)) json->excludes(other);
+    }
+    if (spec.groups & kMatching) {
+      sub->add_flag("--parts", p.line.parts,
+                    "with --json: each event carries the component's whole Parts array")
+          ->disable_flag_override()
+          ->needs(json);
     }
   }
   if (spec.groups & kServe) {
@@ -414,6 +434,7 @@ bool NeedsSubject(Operation op) {
     case Operation::Grep:
     case Operation::Format:
     case Operation::Merge:
+    case Operation::Split:
       return true;
     default:
       return false;

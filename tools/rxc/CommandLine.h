@@ -14,6 +14,7 @@ enum class Operation {
   Grep,
   Format,
   Merge,
+  Split,
   GrepFiles,
   FindFiles,
   Palette,
@@ -65,17 +66,19 @@ struct CommandLine {
   bool recursive = false;
   bool copy = false;
   bool json = false;
+  bool parts = false;      // --parts: JSON events carry the whole Parts array
   unsigned stopAfter = 0;  // the event that stops a walk; 0 lets it run
 
   // grep's habits.
   bool ignoreCase = false;                      // -i
   SyntaxGroup syntaxGroup = SyntaxGroup::None;  // -F, -E, -G
+  bool perl = false;                            // -P: PerlSyntax
   bool count = false;                           // -c
   bool filesWithMatches = false;                // -l
   bool onlyMatching = false;                    // -o
   bool quiet = false;                           // -q
   std::optional<bool> withFileName;             // -H true, -h false
-  bool nullAfterName = false;                   // -0
+  bool nullAfterName = false;                   // -0 (for split: after each piece)
   bool binaryAsText = false;                    // -a
   ColorWhen color = ColorWhen::Auto;
   bool stats = false;  // summary lines on standard error even off a terminal

@@ -4,49 +4,21 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/rxc/TextJson.h"
+
 namespace rxc {
 
-// Returns `bytes` as a JSON string literal: the bytes as they are, with '"',
-// '\' and control characters escaped (\n, \r, \t, others as \u00XX).
-inline std::string JsonString(std::string_view bytes) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
+// Returns `bytes` as one JSON value: a string when they are UTF-8, else
+// {"bytes":"<base64>"}, so that a line of --json output is valid JSON
+// whatever the subject, the file names or the expression hold.
+inline std::string JsonText(std::string_view bytes) { return TextToJson(bytes).dump(); }
 
 // Builds one JSON object, field by field, in the order the fields are added.
+// Each text goes through JsonText.
 class JsonObject {
  public:
   JsonObject& Add(std::string_view name, std::string_view text) {
-    return Raw(name, JsonString(text));
+    return Raw(name, JsonText(text));
   }
   JsonObject& Add(std::string_view name, const char* text) {
     return Add(name, std::string_view(text));
@@ -57,9 +29,15 @@ class JsonObject {
   JsonObject& AddNumber(std::string_view name, unsigned long long value) {
     return Raw(name, std::to_string(value));
   }
-  JsonObject& Add(std::string_view name, const std::vector<std::string>& texts) {
+  // An array of texts: strings, string views or anything else that converts
+  // to a string view.
+  template <typename Texts>
+  JsonObject& AddTexts(std::string_view name, const Texts& texts) {
     std::string list = "[";
-    for (const std::string& t : texts) list += (list.size() > 1 ? "," : "") + JsonString(t);
+    for (const auto& t : texts) {
+      if (list.size() > 1) list += ',';
+      list += JsonText(t);
+    }
     return Raw(name, list + "]");
   }
   JsonObject& Add(std::string_view name, const std::vector<unsigned>& numbers) {
@@ -70,7 +48,7 @@ class JsonObject {
   // Adds a value that is already JSON text.
   JsonObject& Raw(std::string_view name, std::string_view json) {
     text_ += text_.empty() ? "{" : ",";
-    text_ += JsonString(name);
+    text_ += JsonText(name);
     text_ += ':';
     text_ += json;
     return *this;

@@ -1,6 +1,7 @@
 #include "tools/rxc/Lines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace rxc {
@@ -72,26 +73,63 @@ bool LooksBinary(std::string_view bytes) {
 
 void MatchedLines::Start(std::string_view text) {
   text_ = text;
+  live_ = true;
   pending_ = false;
   marks_.clear();
   lines_ = 0;
   countedTo_ = 0;
   newlinesBefore_ = 0;
+  lineStart_ = 0;
+  holding_ = false;
+  held_.clear();
 }
+
+void MatchedLines::Rebind(std::string_view text) {
+  text_ = text;
+  live_ = true;
+}
+
+void MatchedLines::Hold() {
+  if (pending_ && live_) {
+    // The block's last line with its LF, which tells Finish that a CR
+    // before it is part of the line end.
+    const std::size_t end = std::min(blockEnd_ + 1, text_.size());
+    if (holding_ && heldBegin_ == blockBegin_) {
+      // The block only grows while it is pending: copy what is new of it.
+      const std::size_t heldEnd = heldBegin_ + held_.size();
+      if (end > heldEnd) held_.append(text_.substr(heldEnd, end - heldEnd));
+    } else {
+      held_.assign(text_.substr(blockBegin_, end - blockBegin_));
+      heldBegin_ = blockBegin_;
+      holding_ = true;
+    }
+  }
+  text_ = std::string_view();
+  live_ = false;
+}
+
+std::string_view MatchedLines::Block() const { return live_ ? text_ : std::string_view(held_); }
 
 std::size_t MatchedLines::LineEnd(std::size_t offset) const {
   const std::size_t newline = text_.find('\n', offset);
   return newline == std::string_view::npos ? text_.size() : newline;
 }
 
-std::size_t MatchedLines::LineNumberAt(std::size_t offset) {
+LinePosition MatchedLines::PositionAt(std::size_t offset) {
   offset = std::min(offset, text_.size());
-  if (offset < countedTo_) countedTo_ = newlinesBefore_ = 0;
-  newlinesBefore_ += static_cast<std::size_t>(
-      std::count(text_.begin() + static_cast<std::ptrdiff_t>(countedTo_),
-                 text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+  if (offset < countedTo_) countedTo_ = newlinesBefore_ = lineStart_ = 0;
+  const char* const base = text_.data();
+  const char* at = base + countedTo_;
+  const char* const end = base + offset;
+  while (at < end) {
+    const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    if (found == nullptr) break;
+    at = static_cast<const char*>(found) + 1;
+    ++newlinesBefore_;
+    lineStart_ = static_cast<std::size_t>(at - base);
+  }
   countedTo_ = offset;
-  return newlinesBefore_ + 1;
+  return {newlinesBefore_ + 1, lineStart_};
 }
 
 void MatchedLines::Add(Span match) {
@@ -106,40 +144,58 @@ void MatchedLines::Add(Span match) {
   const std::size_t last = match.end > match.begin ? match.end - 1 : match.begin;
   if (pending_ && match.begin > blockEnd_) Finish();
   if (!pending_) {
-    const std::size_t newline =
-        match.begin == 0 ? std::string_view::npos : text_.rfind('\n', match.begin - 1);
-    blockBegin_ = newline == std::string_view::npos ? 0 : newline + 1;
-    blockEnd_ = 0;
-    blockNumber_ = LineNumberAt(match.begin);
+    const LinePosition line = PositionAt(match.begin);
+    blockBegin_ = line.start;
+    blockEnd_ = LineEnd(last);
+    blockNumber_ = line.number;
     pending_ = true;
+    holding_ = false;
+  } else if (last > blockEnd_) {
+    // Only a match reaching past the block's last line looks for a new end:
+    // many matches on one long line cost no search each.
+    blockEnd_ = LineEnd(last);
   }
-  blockEnd_ = std::max(blockEnd_, LineEnd(last));
   marks_.push_back(match);
 }
 
 void MatchedLines::Finish() {
   if (!pending_) return;
   pending_ = false;
+  const std::string_view block = Block();
+  const std::size_t base = BlockBase();
+  // The end (the LF or the end of the bytes) of the line starting at `begin`.
+  const auto lineEnd = [&](std::size_t begin) {
+    const std::size_t newline = block.find('\n', begin - base);
+    return base + (newline == std::string_view::npos ? block.size() : newline);
+  };
   std::size_t lineBegin = blockBegin_;
   std::size_t number = blockNumber_;
+  std::size_t firstMark = 0;  // the marks, in text order, end before the lines still to come
   std::vector<Span> lineMarks;
   for (;;) {
-    const std::size_t lineEnd = LineEnd(lineBegin);
-    std::size_t shownEnd = lineEnd;
-    if (lineEnd < text_.size() && shownEnd > lineBegin && text_[shownEnd - 1] == '\r') --shownEnd;
+    const std::size_t end = lineEnd(lineBegin);
+    std::size_t shownEnd = end;
+    if (end - base < block.size() && shownEnd > lineBegin && block[shownEnd - 1 - base] == '\r') {
+      --shownEnd;
+    }
     lineMarks.clear();
-    for (const Span& m : marks_) {
-      const std::size_t begin = std::max(m.begin, lineBegin);
-      const std::size_t end = std::min(m.end, shownEnd);
-      if (begin < end) lineMarks.push_back({begin - lineBegin, end - lineBegin});
+    while (firstMark < marks_.size() && marks_[firstMark].end <= lineBegin) {
+      ++firstMark;
+    }
+    for (std::size_t i = firstMark; i < marks_.size() && marks_[i].begin < shownEnd; ++i) {
+      const std::size_t begin = std::max(marks_[i].begin, lineBegin);
+      const std::size_t stop = std::min(marks_[i].end, shownEnd);
+      if (begin < stop) lineMarks.push_back({begin - lineBegin, stop - lineBegin});
     }
     ++lines_;
-    if (sink_) sink_(number, text_.substr(lineBegin, shownEnd - lineBegin), lineMarks);
-    if (lineEnd >= blockEnd_) break;
-    lineBegin = lineEnd + 1;
+    if (sink_) sink_(number, block.substr(lineBegin - base, shownEnd - lineBegin), lineMarks);
+    if (end >= blockEnd_) break;
+    lineBegin = end + 1;
     ++number;
   }
   marks_.clear();
+  holding_ = false;
+  held_.clear();
 }
 
 }  // namespace rxc

@@ -1,8 +1,6 @@
 #include "tools/rxc/Report.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "tools/rxc/Json.h"
@@ -18,13 +16,25 @@ using RegexComponent::GreppingFilesEvent;
 using RegexComponent::MatchingEvent;
 using RegexComponent::ReplacingEvent;
 
-// The match of a subject-text event, found from its suffix: the match ends
-// where the suffix (the last element of Parts) begins.
-Span MatchSpan(const CPPStringArray& parts, const std::string& subject) {
-  const std::size_t suffix = parts.empty() ? 0 : parts.back().size();
-  const std::size_t end = subject.size() >= suffix ? subject.size() - suffix : 0;
-  const std::size_t length = parts.empty() ? 0 : parts.front().size();
+// The match of a subject-text event in its subject of `size` bytes, found
+// from the sizes of the match and the suffix (the last element of Parts),
+// which reach the end of the subject: the prefix of a grep's match starts
+// where the previous match ended, not at the start. Reads neither text, so
+// an event costs the same wherever its match lies.
+Span MatchSpan(const CPPStringArray& parts, std::size_t size) {
+  if (parts.empty()) return {};
+  const std::size_t suffix = parts.view(parts.size() - 1).size();
+  const std::size_t end = size >= suffix ? size - suffix : 0;
+  const std::size_t length = parts.view(0).size();
   return {end >= length ? end - length : 0, end};
+}
+
+// The groups of a subject-text event's Parts: the elements after the whole
+// match, without the always-empty one, the prefix and the suffix.
+std::vector<std::string_view> GroupViews(const CPPStringArray& parts) {
+  std::vector<std::string_view> groups;
+  for (std::size_t i = 1; i + 3 < parts.size(); ++i) groups.push_back(parts.view(i));
+  return groups;
 }
 
 // The end of the line on which a match ending at `end` is shown.
@@ -90,7 +100,7 @@ Framework::EventHandlers Reporter::Handlers() {
 void Reporter::BeginText(const std::string& name, std::string text, bool binary) {
   name_ = name;
   text_ = std::move(text);
-  readable_ = true;
+  shownText_ = text_;
   binary_ = binary && !style_.binaryAsText;
   noticed_ = false;
   textEvents_ = 0;
@@ -116,20 +126,50 @@ void Reporter::OnSearching(TObject*, const CPPStringArray& parts, unsigned lineI
   SubjectEvent("OnSearching", parts, lineIndex, startOfLine);
 }
 
+const std::vector<std::string>& Reporter::GroupNames() {
+  if (!namesRead_) {
+    namesRead_ = true;
+    names_ = component_.GroupNames();
+    if (std::all_of(names_.begin(), names_.end(), [](const std::string& n) { return n.empty(); })) {
+      names_.clear();
+    }
+  }
+  return names_;
+}
+
+JsonObject Reporter::SubjectJson(const char* name, const CPPStringArray& parts, unsigned lineIndex,
+                                 unsigned startOfLine) {
+  // Offsets instead of the prefix and the suffix, which together are the
+  // whole subject: an event costs what its match and groups cost.
+  const std::vector<std::string_view> groups = GroupViews(parts);
+  JsonObject event;
+  event.Add("event", name)
+      .Add("match", parts.empty() ? std::string_view() : parts.view(0))
+      .AddNumber("offset", MatchSpan(parts, text_.size()).begin)
+      .AddTexts("groups", groups);
+  const std::vector<std::string>& names = GroupNames();
+  if (!names.empty()) {
+    // Parallel to "groups": the name of group i, or "" when it has none.
+    std::vector<std::string_view> shown;
+    for (std::size_t i = 1; i <= groups.size(); ++i) {
+      shown.push_back(i < names.size() ? std::string_view(names[i]) : std::string_view());
+    }
+    event.AddTexts("names", shown);
+  }
+  event.AddNumber("lineIndex", lineIndex).AddNumber("startOfLine", startOfLine);
+  return event;
+}
+
 void Reporter::SubjectEvent(const char* name, const CPPStringArray& parts, unsigned lineIndex,
                             unsigned startOfLine) {
   if (style_.json) {
-    Emit(JsonObject()
-             .Add("event", name)
-             .Add("parts", parts)
-             .AddNumber("lineIndex", lineIndex)
-             .AddNumber("startOfLine", startOfLine)
-             .Text() +
-         '\n');
+    JsonObject event = SubjectJson(name, parts, lineIndex, startOfLine);
+    if (style_.parts) event.AddTexts("parts", parts);
+    Emit(event.Text() + '\n');
     return;
   }
   if (style_.shown == Shown::Nothing) return;
-  const Span match = MatchSpan(parts, text_);
+  const Span match = MatchSpan(parts, text_.size());
   const std::size_t lineStart = std::min<std::size_t>(startOfLine, match.begin);
   const std::size_t lineEnd = LineEnd(text_, match.begin, match.end);
   // Parts holds the whole match, the groups, one empty element, prefix and suffix.
@@ -149,19 +189,18 @@ void Reporter::OnGrepping(TObject*, const CPPStringArray& parts, unsigned lineIn
   CountEvent(bcontinue);
   ++textEvents_;
   if (style_.json) {
-    JsonObject event;
-    event.Add("event", "OnGrepping").Add("parts", parts).AddNumber("lineIndex", lineIndex);
-    event.AddNumber("startOfLine", startOfLine);
+    JsonObject event = SubjectJson("OnGrepping", parts, lineIndex, startOfLine);
     if (style_.shown == Shown::Formatted) {
       // Called inside the handler, Format expands the match being reported.
       std::string formatted;
       component_.Format(formatted);
       event.Add("format", formatted);
     }
+    if (style_.parts) event.AddTexts("parts", parts);
     Emit(event.Text() + '\n');
     return;
   }
-  GrepEvent(MatchSpan(parts, text_), lineIndex, startOfLine);
+  GrepEvent(MatchSpan(parts, text_.size()), lineIndex, startOfLine);
 }
 
 void Reporter::GrepEvent(Span match, unsigned lineIndex, unsigned startOfLine) {
@@ -192,9 +231,22 @@ void Reporter::ShowMatch(Span match) {
   if (match.end == match.begin) return;  // -o shows no empty matches, as grep
   const std::size_t number = lines_.LineNumberAt(match.begin);
   Emit(Prefix() + std::to_string(number) + ":" +
-       WholeMatchShown(std::string_view(text_).substr(match.begin, match.end - match.begin),
-                       style_.highlight) +
+       WholeMatchShown(shownText_.substr(match.begin, match.end - match.begin), style_.highlight) +
        '\n');
+}
+
+void Reporter::ShowPieces(const CPPStringArray& pieces) {
+  if (style_.shown == Shown::Nothing) return;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string_view piece = pieces.view(i);
+    if (style_.json) {
+      Emit(JsonObject().Add("piece", piece).Text() + '\n');
+    } else if (style_.nullAfterName) {
+      Emit(std::string(piece) + '\0');
+    } else {
+      Emit(ShownLine(piece, {}, false) + '\n');
+    }
+  }
 }
 
 void Reporter::ShowLine(std::size_t number, std::string_view line, const std::vector<Span>& marks) {
@@ -208,7 +260,11 @@ void Reporter::BinaryNotice() {
   Emit("binary file " + Visible(name_) + " matches\n");
 }
 
-// --- File walks.
+// --- File walks. The walk lends the bytes of the file being searched for the
+// duration of each event (CurrentFileText): lines are shown from them, and
+// what has to wait for the next event (the lines still held back) is copied.
+// A file is never opened again by name, which could show another file's
+// bytes or block on one that was replaced.
 
 void Reporter::BeginWalk(const std::string& spec, bool grep) {
   spec_ = spec;
@@ -222,21 +278,15 @@ void Reporter::EndWalk() {
   searchedBefore_ += component_.FilesSearched();
 }
 
-void Reporter::StartFile(const std::string& file) {
+void Reporter::StartFile(const std::string& file, std::string_view bytes) {
   inFile_ = true;
-  const bool needsText =
-      !style_.json && (style_.shown == Shown::Lines || style_.shown == Shown::Matches ||
-                       style_.shown == Shown::Counts);
-  std::string text;
-  bool readable = true;
-  if (needsText) {
-    std::ifstream in(file, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    readable = in.is_open() && !in.bad();
-  }
-  BeginText(file, std::move(text), false);
-  readable_ = readable;
-  binary_ = readable && !style_.binaryAsText && LooksBinary(text_);
+  name_ = file;
+  text_.clear();
+  shownText_ = bytes;
+  binary_ = !style_.binaryAsText && LooksBinary(bytes);
+  noticed_ = false;
+  textEvents_ = 0;
+  lines_.Start(bytes);
   if (!style_.json && style_.shown == Shown::FileNames) EmitName(file);
 }
 
@@ -250,39 +300,67 @@ void Reporter::FinishFile() {
 void Reporter::OnGreppingFiles(TObject*, AnsiString file, const CPPStringArray& parts,
                                CPPUnsignedArray positions, bool& bcontinue) {
   CountEvent(bcontinue);
+  const std::string_view bytes = component_.CurrentFileText();
   const std::string name = file.c_str();
   if (!inFile_ || name != name_) {
     FinishFile();
-    StartFile(name);
+    StartFile(name, bytes);
+  } else {
+    shownText_ = bytes;
+    lines_.Rebind(bytes);
   }
   ++textEvents_;
   ++walk_.matches;
   walk_.lastFile = name;
   if (style_.json) {
-    Emit(JsonObject()
-             .Add("event", "OnGreppingFiles")
-             .Add("file", name)
-             .Add("parts", parts)
-             .Add("positions", positions)
-             .Text() +
-         '\n');
+    FileJson(name, parts, positions);
   } else if (style_.shown != Shown::Nothing && style_.shown != Shown::FileNames) {
-    const std::string match = parts.empty() ? std::string() : parts.front();
-    const std::size_t begin = positions.empty() ? 0 : positions.front();
-    if (readable_ && begin <= text_.size()) {
-      const Span span{begin, begin + match.size()};
-      if (style_.shown == Shown::Counts) {
-        lines_.Add(span);
-      } else {
-        ShowMatch(span);
-      }
-    } else if (style_.shown != Shown::Counts) {
-      // The file went away or changed since the walk read it: show what the
-      // event itself holds.
+    FileMatch(parts, positions);
+  }
+  // The bytes are the walk's again once this returns.
+  lines_.Hold();
+  shownText_ = std::string_view();
+  ShowProgress();
+}
+
+void Reporter::FileJson(const std::string& file, const CPPStringArray& parts,
+                        const CPPUnsignedArray& positions) {
+  JsonObject event;
+  event.Add("event", "OnGreppingFiles").Add("file", file).AddTexts("parts", parts);
+  event.Add("positions", positions);
+  const std::vector<std::string>& names = GroupNames();
+  if (!names.empty()) {
+    // Parallel to "parts", which starts with the whole match here.
+    std::vector<std::string_view> shown;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      shown.push_back(i < names.size() ? std::string_view(names[i]) : std::string_view());
+    }
+    event.AddTexts("names", shown);
+  }
+  if (!positions.empty() && positions.front() <= shownText_.size()) {
+    const LinePosition line = lines_.PositionAt(positions.front());
+    event.AddNumber("lineIndex", line.number).AddNumber("startOfLine", line.start);
+  }
+  Emit(event.Text() + '\n');
+}
+
+void Reporter::FileMatch(const CPPStringArray& parts, const CPPUnsignedArray& positions) {
+  const std::string_view match = parts.empty() ? std::string_view() : parts.view(0);
+  const std::size_t begin = positions.empty() ? 0 : positions.front();
+  if (begin > shownText_.size() || match.size() > shownText_.size() - begin) {
+    // Positions that do not lie in the bytes lent (which the component
+    // never gives): show what the event itself holds.
+    if (style_.shown != Shown::Counts) {
       Emit(Prefix() + "?:" + WholeMatchShown(match, style_.highlight) + '\n');
     }
+    return;
   }
-  ShowProgress();
+  const Span span{begin, begin + match.size()};
+  if (style_.shown == Shown::Counts) {
+    lines_.Add(span);
+  } else {
+    ShowMatch(span);
+  }
 }
 
 void Reporter::OnFindFiles(TObject*, AnsiString file, bool& bcontinue) {
@@ -316,14 +394,11 @@ void Reporter::OnReplacing(TObject*, const CPPStringArray& parts, unsigned lineI
                            unsigned startOfLine, std::string& replacement, bool&) {
   ++events_;
   if (!style_.json) return;  // the merged text shows the replacement
-  Emit(JsonObject()
-           .Add("event", "OnReplacing")
-           .Add("parts", parts)
-           .AddNumber("lineIndex", lineIndex)
-           .AddNumber("startOfLine", startOfLine)
-           .Add("replacement", replacement)
-           .Text() +
-       '\n');
+  // The shape of the other subject-text events, plus the replacement.
+  JsonObject event = SubjectJson("OnReplacing", parts, lineIndex, startOfLine);
+  event.Add("replacement", replacement);
+  if (style_.parts) event.AddTexts("parts", parts);
+  Emit(event.Text() + '\n');
 }
 
 // --- Output.
@@ -337,9 +412,12 @@ void Reporter::CountEvent(bool& bcontinue) {
 }
 
 void Reporter::Emit(const std::string& bytes) {
-  // The progress line shares the terminal: take it away while a result is printed.
+  // The progress line shares the terminal: take it away while a result is
+  // printed. Off a terminal the stream's buffer collects the lines, so that
+  // a grep with many matches does not write them one by one.
   if (progress_ != nullptr) progress_->Erase();
-  out_ << bytes << std::flush;
+  out_ << bytes;
+  if (progress_ != nullptr || style_.lineBuffered) out_ << std::flush;
   CheckOutput(out_);
 }
 

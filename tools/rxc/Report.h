@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <RegexComponent/RegularExpressionCustom.h>
 #include <RegexComponent/framework/FormFile.h>
+#include "tools/rxc/Json.h"
 #include "tools/rxc/Lines.h"
 #include "tools/rxc/Progress.h"
 
@@ -37,6 +40,8 @@ struct OutputStyle {
   bool nullAfterName = false;  // -0: a NUL follows a file name instead of ':' or a line end
   bool binaryAsText = false;   // -a: lines of binary files are printed too
   unsigned stopAfter = 0;      // the event that clears bcontinue; 0 never does
+  bool parts = false;          // --parts: JSON events carry the whole Parts array too
+  bool lineBuffered = false;   // each result is flushed at once (standard output is a terminal)
 };
 
 // The name shown for a text read from standard input.
@@ -69,6 +74,10 @@ class Reporter {
   // its file looked binary. EndText prints what waits for the text's end.
   void BeginText(const std::string& name, std::string text, bool binary);
   void EndText();
+  // Prints split's pieces, one a line (control characters escaped as in
+  // lines shown), or with -0 each as it is, ended by a NUL; with --json one
+  // {"piece":…} object each.
+  void ShowPieces(const CPPStringArray& pieces);
   // The file walks: one per file specification.
   void BeginWalk(const std::string& spec, bool grep);
   void EndWalk();
@@ -92,8 +101,17 @@ class Reporter {
  private:
   void SubjectEvent(const char* name, const CPPStringArray& parts, unsigned lineIndex,
                     unsigned startOfLine);
+  // The fields of a subject-text event's JSON object that every such event
+  // has (see the README for the shape); the caller may add more.
+  JsonObject SubjectJson(const char* name, const CPPStringArray& parts, unsigned lineIndex,
+                         unsigned startOfLine);
+  void FileJson(const std::string& file, const CPPStringArray& parts,
+                const CPPUnsignedArray& positions);
+  // The expression's group names by index, or nothing when no group is named.
+  const std::vector<std::string>& GroupNames();
   void GrepEvent(Span match, unsigned lineIndex, unsigned startOfLine);
-  void StartFile(const std::string& file);
+  void StartFile(const std::string& file, std::string_view bytes);
+  void FileMatch(const CPPStringArray& parts, const CPPUnsignedArray& positions);
   void FinishFile();
   void ShowMatch(Span match);
   void ShowLine(std::size_t number, std::string_view line, const std::vector<Span>& marks);
@@ -117,12 +135,16 @@ class Reporter {
   // The text whose matches are being shown: the subject, or the file of the
   // walk's current event.
   std::string name_;
-  std::string text_;
-  bool readable_ = true;
+  std::string text_;  // a subject text; empty during a walk
+  // The bytes the events' offsets index: text_, or the bytes the walk lends
+  // while an OnGreppingFiles handler runs (empty at other times).
+  std::string_view shownText_;
   bool binary_ = false;
   bool noticed_ = false;  // "binary file ... matches" printed for this text
   unsigned textEvents_ = 0;
   MatchedLines lines_;
+  bool namesRead_ = false;
+  std::vector<std::string> names_;
 
   // The running walk.
   std::string spec_;

@@ -101,6 +101,7 @@ void ApplyOptions(const CommandLine& line, RegularExpressionCustom& component) {
   // designer ticking one box would.
   constexpr Custom::Options kGroups[] = {Custom::Literals, Custom::Literals, Custom::Extended,
                                          Custom::Basic};
+  if (line.perl) component.SetPerlSyntax(true);
   if (line.syntaxGroup != SyntaxGroup::None) {
     component.SetOptions(component.GetExpressionOptions()
                          << kGroups[static_cast<int>(line.syntaxGroup)]);
@@ -150,7 +151,8 @@ void CheckReady(const CommandLine& line, const RegularExpressionCustom& componen
 
 // The outcome of one operation, as the summary reports it.
 struct Outcome {
-  enum class Kind { Boolean, Count, Text } kind = Kind::Boolean;
+  // Pieces: split's count of pieces, found when the expression matched.
+  enum class Kind { Boolean, Count, Text, Pieces } kind = Kind::Boolean;
   bool found = false;
   unsigned long long count = 0;
   std::string text;
@@ -173,6 +175,8 @@ Outcome::Kind OutcomeKind(Operation op) {
     case Operation::Format:
     case Operation::Merge:
       return Outcome::Kind::Text;
+    case Operation::Split:
+      return Outcome::Kind::Pieces;
     default:
       return Outcome::Kind::Boolean;
   }
@@ -219,7 +223,8 @@ void ShowCompileFailure(const std::string& expression, const CompileFailure& fai
 }
 
 // Runs `op` on the component's current subject and adds its outcome to `o`.
-void ExecuteOnText(Operation op, RegularExpressionCustom& component, Outcome& o) {
+void ExecuteOnText(Operation op, RegularExpressionCustom& component, Reporter& reporter,
+                   Outcome& o) {
   switch (op) {
     case Operation::Match:
       o.found = component.Match() || o.found;
@@ -245,6 +250,14 @@ void ExecuteOnText(Operation op, RegularExpressionCustom& component, Outcome& o)
       o.found = component.Split(pieces, 2) > 1 || o.found;
       break;
     }
+    case Operation::Split: {
+      CPPStringArray pieces;
+      const unsigned n = component.Split(pieces);
+      reporter.ShowPieces(pieces);
+      o.count += n;
+      o.found = n > 1 || o.found;  // two pieces or more: the expression matched
+      break;
+    }
     default:
       break;
   }
@@ -260,7 +273,7 @@ void RunOnTexts(const CommandLine& line, const std::string& subject,
     std::string subject = bytes.substr(0, bytes.find('\0'));
     component.SetStringToMatch(subject.c_str());
     reporter.BeginText(name, std::move(subject), LooksBinary(bytes));
-    ExecuteOnText(line.operation, component, o);
+    ExecuteOnText(line.operation, component, reporter, o);
     reporter.EndText();
   };
   if (line.fileArguments.empty()) {
@@ -371,6 +384,7 @@ void PrintJsonSummary(const CommandLine& line, const Outcome& o,
       summary.AddBool("result", o.found);
       break;
     case Outcome::Kind::Count:
+    case Outcome::Kind::Pieces:
       summary.AddNumber("result", o.count);
       break;
     case Outcome::Kind::Text:
@@ -394,6 +408,7 @@ std::string SummaryLine(const CommandLine& line, const Outcome& o) {
   const bool files = line.operation == Operation::FindFiles;
   const char* unit =
       files ? (o.count == 1 ? "file" : "files") : (o.count == 1 ? "match" : "matches");
+  if (o.kind == Outcome::Kind::Pieces) unit = o.count == 1 ? "piece" : "pieces";
   return line.operationName + ": " + std::to_string(o.count) + " " + unit;
 }
 
@@ -420,6 +435,8 @@ OutputStyle StyleFor(const CommandLine& line, const Terminal& terminal) {
   style.nullAfterName = line.nullAfterName;
   style.binaryAsText = line.binaryAsText;
   style.stopAfter = line.stopAfter;
+  style.parts = line.parts;
+  style.lineBuffered = terminal.out;
   return style;
 }
 
@@ -556,6 +573,7 @@ int Dispatch(const CommandLine& line, std::istream& in, std::ostream& out, std::
     case Operation::Grep:
     case Operation::Format:
     case Operation::Merge:
+    case Operation::Split:
     case Operation::GrepFiles:
     case Operation::FindFiles:
     case Operation::Form:

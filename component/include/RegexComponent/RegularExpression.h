@@ -62,6 +62,30 @@
 // left unassigned is skipped. A handler may assign the event it runs from:
 // the running lambda stays alive until it returns.
 //
+// NAMED GROUPS AND A REPLACE HANDLER
+//
+// With PerlSyntax the expression may name its groups, use lazy repeats,
+// lookaround and inline modifiers; GroupIndex finds a group by its name and
+// GroupNames lists them. Assigned, OnReplacing gives Merge each match's
+// replacement, preset to the format string's expansion (empty without one):
+//
+//   RegularExpression dates(nullptr);
+//   dates.SetPerlSyntax(true);
+//   dates.SetExpression("(?<year>\\d{4})-(?<month>\\d{2})");
+//   dates.SetStringToMatch("due 2024-05, paid 2024-06");
+//   const bool dated = dates.Search();
+//   const int year = dates.GroupIndex("year");
+//   dates.OnReplacing = [](TObject*, const CPPStringArray& match, unsigned, unsigned,
+//                          std::string& replacement, bool& go) {
+//     replacement = match[2] + "/" + match[1];
+//     go = true;  // false would stop the rewriting after this match
+//   };
+//   dates.SetMergeCopy(true);
+//   std::string replaced;
+//   dates.Merge(replaced);
+//
+// gives true, 1 and "due 05/2024, paid 06/2024".
+//
 // GREPPING FILES UNDER THE PROCESS-WIDE LOCK
 //
 // GrepFiles and FindFiles walk the files that FilesToMatch names (wildcards

@@ -56,6 +56,29 @@ int main() {
   show("Grep stopped after " + std::to_string(greps) + ": " + seen.back(),
        greps == 2 && seen.back() == "2:15 2024-05-09");
 
+  // Perl syntax adds named groups, lazy repeats, lookaround and (?i);
+  // GroupIndex finds a group by its name.
+  RegularExpression dates(nullptr);
+  dates.SetPerlSyntax(true);
+  dates.SetExpression("(?<year>\\d{4})-(?<month>\\d{2})");
+  dates.SetStringToMatch("due 2024-05, paid 2024-06");
+  const bool dated = dates.Search();
+  const int year = dates.GroupIndex("year");
+  show("Named group: year is group " + std::to_string(year),
+       dated && year == 1 && dates.GetMatchingStrings()[year] == "2024");
+
+  // A replace handler: Merge asks it for each match's replacement, preset to
+  // the format string's expansion.
+  dates.OnReplacing = [](TObject*, const CPPStringArray& match, unsigned, unsigned,
+                         std::string& replacement, bool& go) {
+    replacement = match[2] + "/" + match[1];
+    go = true;  // false would stop the rewriting after this match
+  };
+  dates.SetMergeCopy(true);
+  std::string replaced;
+  dates.Merge(replaced);
+  show("Replace handler: " + replaced, replaced == "due 05/2024, paid 06/2024");
+
   // Grep files: FilesToMatch names them with wildcards in its last part
   // (and the folders below with DirectoryRecursion). The walk holds the
   // process-wide FileOperationLock, so file operations on other threads wait

@@ -9,8 +9,8 @@
 #include <RegexComponent/RegularExpressionCustom.h>
 #include <RegexComponent/framework/FormFile.h>
 #include <RegexComponent/framework/Registry.h>
+#include "tools/rxc/TextJson.h"
 #include "tools/rxc/designer/Designer.h"
-#include "tools/rxc/designer/TextJson.h"
 
 namespace rxc::designer {
 

@@ -6,10 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
-namespace rxc::designer {
+// Texts in JSON, for rxc's --json lines and the designer's requests and
+// answers alike: any bytes cross, and every document stays valid JSON.
 
-// Requests and answers keep their members in the order written: a property
-// list reads like the inspector, and writes apply in the order the page sent.
+namespace rxc {
+
+// Objects keep their members in the order written: a property list reads
+// like the inspector, an event like its handler's arguments, and writes
+// apply in the order the page sent.
 using Json = nlohmann::ordered_json;
 
 // True when `bytes` is well-formed UTF-8: no overlong forms, no surrogates,
@@ -29,4 +33,4 @@ Json TextToJson(std::string_view bytes);
 // when `value` is neither form.
 std::optional<std::string> TextFromJson(const Json& value);
 
-}  // namespace rxc::designer
+}  // namespace rxc

@@ -1,10 +1,10 @@
-#include "tools/rxc/designer/TextJson.h"
+#include "tools/rxc/TextJson.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-namespace rxc::designer {
+namespace rxc {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -112,4 +112,4 @@ std::optional<std::string> TextFromJson(const Json& value) {
   return Base64Decode(bytes.get_ref<const std::string&>());
 }
 
-}  // namespace rxc::designer
+}  // namespace rxc
