@@ -38,10 +38,10 @@ std::vector<std::string_view> GroupViews(const CPPStringArray& parts) {
 }
 
 // The end of the line on which a match ending at `end` is shown.
-std::size_t LineEnd(const std::string& text, std::size_t begin, std::size_t end) {
+std::size_t LineEnd(std::string_view text, std::size_t begin, std::size_t end) {
   if (end > begin && text[end - 1] == '\n') return end;
   const std::size_t newline = text.find('\n', end);
-  return newline == std::string::npos ? text.size() : newline;
+  return newline == std::string_view::npos ? text.size() : newline;
 }
 
 std::string Groups(const CPPStringArray& parts, std::size_t groups) {
@@ -97,9 +97,9 @@ Framework::EventHandlers Reporter::Handlers() {
 
 // --- Subject texts.
 
-void Reporter::BeginText(const std::string& name, std::string text, bool binary) {
+void Reporter::BeginText(const std::string& name, std::string_view text, bool binary) {
   name_ = name;
-  text_ = std::move(text);
+  text_ = text;
   shownText_ = text_;
   binary_ = binary && !style_.binaryAsText;
   noticed_ = false;
@@ -108,10 +108,14 @@ void Reporter::BeginText(const std::string& name, std::string text, bool binary)
 }
 
 void Reporter::EndText() {
-  if (style_.json) return;
-  lines_.Finish();
-  if (style_.shown == Shown::Counts) Emit(Prefix() + std::to_string(lines_.Lines()) + '\n');
-  if (style_.shown == Shown::FileNames && textEvents_ > 0) EmitName(name_);
+  if (!style_.json) {
+    lines_.Finish();
+    if (style_.shown == Shown::Counts) Emit(Prefix() + std::to_string(lines_.Lines()) + '\n');
+    if (style_.shown == Shown::FileNames && textEvents_ > 0) EmitName(name_);
+  }
+  // The text was only lent.
+  text_ = std::string_view();
+  shownText_ = std::string_view();
 }
 
 void Reporter::OnMatching(TObject*, const CPPStringArray& parts, unsigned lineIndex,
@@ -174,7 +178,7 @@ void Reporter::SubjectEvent(const char* name, const CPPStringArray& parts, unsig
   const std::size_t lineEnd = LineEnd(text_, match.begin, match.end);
   // Parts holds the whole match, the groups, one empty element, prefix and suffix.
   const std::size_t groups = parts.size() >= 4 ? parts.size() - 4 : 0;
-  const std::string line = text_.substr(lineStart, lineEnd - lineStart);
+  const std::string_view line = text_.substr(lineStart, lineEnd - lineStart);
   const std::string shown =
       Visible(line.substr(0, match.begin - lineStart)) +
       Highlighted(Visible(line.substr(match.begin - lineStart, match.end - match.begin)),
@@ -281,7 +285,7 @@ void Reporter::EndWalk() {
 void Reporter::StartFile(const std::string& file, std::string_view bytes) {
   inFile_ = true;
   name_ = file;
-  text_.clear();
+  text_ = std::string_view();
   shownText_ = bytes;
   binary_ = !style_.binaryAsText && LooksBinary(bytes);
   noticed_ = false;

@@ -71,8 +71,11 @@ class Reporter {
 
   // The subject-text operations: `text` is the StringToMatch the next
   // operation runs over, `name` the name shown for it and `binary` whether
-  // its file looked binary. EndText prints what waits for the text's end.
-  void BeginText(const std::string& name, std::string text, bool binary);
+  // its file looked binary. The reporter shows lines from `text` without
+  // copying it (a subject may be as large as a log file), so the caller
+  // keeps it alive and unchanged until EndText, which prints what waits for
+  // the text's end.
+  void BeginText(const std::string& name, std::string_view text, bool binary);
   void EndText();
   // Prints split's pieces, one a line (control characters escaped as in
   // lines shown), or with -0 each as it is, ended by a NUL; with --json one
@@ -135,7 +138,7 @@ class Reporter {
   // The text whose matches are being shown: the subject, or the file of the
   // walk's current event.
   std::string name_;
-  std::string text_;  // a subject text; empty during a walk
+  std::string_view text_;  // a subject text, lent by BeginText; empty during a walk
   // The bytes the events' offsets index: text_, or the bytes the walk lends
   // while an OnGreppingFiles handler runs (empty at other times).
   std::string_view shownText_;

@@ -1,12 +1,15 @@
 #include "tools/rxc/Run.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -39,8 +42,25 @@ std::string FileProblem(const std::string& name, const std::string& why) {
   return Visible(name) + ": " + why;
 }
 
-std::string ReadAll(std::istream& in, const std::string& name) {
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// Reads `in` to its end into one string. `expected`, the size the file
+// reports, lets a regular file go straight into a buffer of its size; a file
+// that grows, reports 0 (as under /proc) or is a pipe is read on in pieces
+// appended to the same string, which grows without a copy at every piece.
+std::string ReadAll(std::istream& in, const std::string& name, std::uintmax_t expected = 0) {
+  // A size this large is not taken at its word (/proc/kcore reports the
+  // address space): the text then grows as it is read.
+  constexpr std::uintmax_t kLargestPresized = std::uintmax_t{1} << 30;
+  std::string text;
+  if (expected > 0 && expected <= kLargestPresized) {
+    text.resize(static_cast<std::size_t>(expected));
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  std::array<char, 64 * 1024> piece;
+  while (in) {
+    in.read(piece.data(), piece.size());
+    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) throw InputError(FileProblem(name, "read error"));
   return text;
 }
@@ -56,7 +76,9 @@ std::ifstream OpenInput(const std::string& path) {
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in = OpenInput(path);
-  return ReadAll(in, path);
+  std::error_code ec;
+  const std::uintmax_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+  return ReadAll(in, path, ec ? 0 : size);
 }
 
 // The component keeps a text up to its first NUL byte: says so when `bytes`,
@@ -263,16 +285,39 @@ void ExecuteOnText(Operation op, RegularExpressionCustom& component, Reporter& r
   }
 }
 
+// The text a subject-text operation runs over.
+struct SubjectText {
+  // StringToMatch as the component holds it (cut at the first NUL): what
+  // the events' offsets index and what lines are shown from.
+  AnsiString text;
+  bool binary = false;  // the bytes given looked binary (a NUL in the first 32 KiB)
+};
+
+// Gives `bytes` to the component as its subject and returns the text the
+// component keeps. A subject may be as large as a log file, and rxc's own
+// buffer and the component's copy are the two copies of it that are needed;
+// so no step here holds a third: the previous subject goes first, and each
+// buffer is released as soon as the next one holds the text.
+SubjectText GiveSubject(std::string bytes, RegularExpressionCustom& component) {
+  const bool binary = LooksBinary(bytes);
+  component.SetStringToMatch(AnsiString());
+  bytes.resize(std::min(bytes.find('\0'), bytes.size()));  // the component keeps no more
+  {
+    AnsiString text(bytes.data(), bytes.size());
+    std::string().swap(bytes);
+    component.SetStringToMatch(std::move(text));
+  }
+  return {component.GetStringToMatch(), binary};
+}
+
 // Runs a subject-text operation over each text the command line names: the
-// file arguments in turn, else `subject` (the bytes SetSubject found).
-void RunOnTexts(const CommandLine& line, const std::string& subject,
+// file arguments in turn, else `subject`, which SetSubject gave the component.
+void RunOnTexts(const CommandLine& line, const SubjectText& subject,
                 RegularExpressionCustom& component, Reporter& reporter, std::istream& in,
                 std::ostream& err, Outcome& o) {
-  const auto runOn = [&](const std::string& name, const std::string& bytes) {
-    // StringToMatch holds text up to its first NUL, so the lines shown do too.
-    std::string subject = bytes.substr(0, bytes.find('\0'));
-    component.SetStringToMatch(subject.c_str());
-    reporter.BeginText(name, std::move(subject), LooksBinary(bytes));
+  const auto runOn = [&](const std::string& name, const SubjectText& shown) {
+    reporter.BeginText(name, std::string_view(shown.text.c_str(), shown.text.Length()),
+                       shown.binary);
     ExecuteOnText(line.operation, component, reporter, o);
     reporter.EndText();
   };
@@ -283,9 +328,9 @@ void RunOnTexts(const CommandLine& line, const std::string& subject,
   for (const std::string& file : line.fileArguments) {
     try {
       const std::string name = file == "-" ? kStandardInputName : file;
-      const std::string bytes = file == "-" ? ReadAll(in, name) : ReadFile(file);
+      std::string bytes = file == "-" ? ReadAll(in, name) : ReadFile(file);
       WarnIfCut(name, bytes, err);
-      runOn(name, bytes);
+      runOn(name, GiveSubject(std::move(bytes), component));
     } catch (const InputError& e) {
       err << "rxc: " << e.what() << '\n';
       o.inputErrors = true;
@@ -462,26 +507,24 @@ std::pair<Framework::FormObject, const TMetaClass*> ReadFormFile(const CommandLi
 }
 
 // Sets the subject when no file argument gives one: -t, --text-file, the
-// form's text, or standard input. Returns the bytes read for it, which may go
-// on past the first NUL that ends StringToMatch.
-std::string SetSubject(const CommandLine& line, RegularExpressionCustom& component,
+// form's text, or standard input. Returns the text the component holds; empty
+// when the operation reads its texts from file arguments or needs none.
+SubjectText SetSubject(const CommandLine& line, RegularExpressionCustom& component,
                        std::istream& in, std::ostream& err) {
   if (line.text && line.textFile) throw UsageError("give -t or --text-file, not both");
-  std::string bytes;
-  if (line.text) {
-    bytes = *line.text;
-  } else if (line.textFile) {
-    bytes = ReadFile(*line.textFile);
+  if (line.text) return GiveSubject(*line.text, component);
+  if (line.textFile) {
+    std::string bytes = ReadFile(*line.textFile);
     WarnIfCut(*line.textFile, bytes, err);
-  } else if (NeedsSubject(line.operation) && line.fileArguments.empty() &&
-             (!line.form || component.GetStringToMatch().IsEmpty())) {
-    bytes = ReadAll(in, kStandardInputName);
-    WarnIfCut(kStandardInputName, bytes, err);
-  } else {
-    return component.GetStringToMatch().c_str();
+    return GiveSubject(std::move(bytes), component);
   }
-  component.SetStringToMatch(bytes.c_str());
-  return bytes;
+  if (!NeedsSubject(line.operation) || !line.fileArguments.empty()) return {};
+  if (line.form && !component.GetStringToMatch().IsEmpty()) {
+    return {component.GetStringToMatch(), false};
+  }
+  std::string bytes = ReadAll(in, kStandardInputName);
+  WarnIfCut(kStandardInputName, bytes, err);
+  return GiveSubject(std::move(bytes), component);
 }
 
 int Status(const CommandLine& line, const Outcome& o) {
@@ -509,7 +552,7 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
   }
   ApplyOptions(line, component);
   CheckReady(line, component);
-  const std::string subject = SetSubject(line, component, in, err);
+  const SubjectText subject = SetSubject(line, component, in, err);
   if (line.saveForm) {
     ReplaceFile(*line.saveForm, Framework::WriteForm(component, *cls, reporter.Handlers()));
   }
