@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,8 +57,12 @@ std::string MakeTempDirectory() {
   return pattern;
 }
 
-RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input,
-                 const std::string& directory) {
+namespace {
+
+// RunRxc, with rxc's address space limited to `addressSpace` bytes when it
+// is not 0.
+RxcResult RunRxcLimited(const std::vector<std::string>& args, const std::string& input,
+                        const std::string& directory, std::size_t addressSpace) {
   // Files rather than pipes: nothing can block however much rxc prints.
   const std::string dir = MakeTempDirectory();
   const std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
@@ -72,6 +77,10 @@ RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input,
     dup2(fdIn, 0);
     dup2(fdOut, 1);
     dup2(fdErr, 2);
+    if (addressSpace != 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     argv.Exec(directory);
   }
   RxcResult run;
@@ -80,6 +89,18 @@ RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input,
   run.err = Slurp(err);
   std::filesystem::remove_all(dir);
   return run;
+}
+
+}  // namespace
+
+RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input,
+                 const std::string& directory) {
+  return RunRxcLimited(args, input, directory, 0);
+}
+
+RxcResult RunRxcWithAddressSpace(const std::vector<std::string>& args, std::size_t bytes,
+                                 const std::string& input, const std::string& directory) {
+  return RunRxcLimited(args, input, directory, bytes);
 }
 
 RxcResult RunRxcWithLostOutput(const std::vector<std::string>& args, LostOutput how,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct RxcResult {
 // directory, empty for the current one.
 RxcResult RunRxc(const std::vector<std::string>& args, const std::string& input = {},
                  const std::string& directory = {});
+
+// As RunRxc, with rxc's address space (RLIMIT_AS) limited to `bytes`: an
+// allocation beyond it fails as on a machine without the memory.
+RxcResult RunRxcWithAddressSpace(const std::vector<std::string>& args, std::size_t bytes,
+                                 const std::string& input = {}, const std::string& directory = {});
 
 // Runs rxc with standard output and standard error on one pseudo-terminal and
 // returns what appeared there (in `out`). `environment` holds NAME=VALUE

@@ -409,5 +409,54 @@ TEST(FormHandlers, OnFileErrorAndOnReplacingLoadRunAndAreSavedAgain) {
   EXPECT_NE(saved.find("OnReplacing = PrintReplacing"), std::string::npos) << saved;
 }
 
+// --- A large text is held twice at most: the buffer rxc read it into, from
+// which lines are shown, and the component's StringToMatch. Each more copy
+// would take another 48 MiB, which the limit below does not leave.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceCounts = false;  // the sanitizers reserve terabytes up front
+#else
+constexpr bool kAddressSpaceCounts = true;
+#endif
+
+TEST(LargeText, IsHeldTwiceAtMostWhereverItComesFrom) {
+  if (!kAddressSpaceCounts) GTEST_SKIP() << "address space is not memory under a sanitizer";
+  constexpr std::size_t kText = std::size_t{48} << 20;
+  // Three copies, and room for the program itself, its libraries and its
+  // output buffers (rxc maps about 45 MiB with a tiny text).
+  constexpr std::size_t kLimit = 3 * kText + (std::size_t{64} << 20);
+  const std::string info = "INFO request /items/1 took 5ms\n";
+  const std::string error = "ERROR request /users/42 took 9ms\n";
+  std::string text;
+  text.reserve(kText + error.size());
+  std::string expected;
+  for (std::size_t line = 1; text.size() < kText; ++line) {
+    // An error line now and then, and the last line, which shows that lines
+    // come from the whole text.
+    const bool match = line % 100000 == 0 || text.size() + info.size() >= kText;
+    text += match ? error : info;
+    if (match) expected += std::to_string(line) + ":" + error;
+  }
+  TempTree tree;
+  tree.Write("big.log", text);
+  const std::string expression = "ERROR request /[a-z]+/[0-9]+";
+  struct Case {
+    const char* name;
+    Args args;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"TextFile", {"grep", expression, "--text-file", "big.log"}, ""},
+      {"FileArgument", {"grep", expression, "big.log"}, ""},
+      {"StandardInput", {"grep", expression}, text},
+  };
+  for (const Case& c : cases) {
+    const RxcResult run = RunRxcWithAddressSpace(c.args, kLimit, c.input, tree.At(""));
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.out, expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace rxc::testing
