@@ -486,6 +486,12 @@ bool StartsBeyond(const boost::match_results<const char*>& match, const char* be
   return false;
 }
 
+// Only the count itself is shared with a reader on another thread; it
+// orders nothing else.
+void CountSearched(const FileWalkSettings& settings) {
+  if (settings.searched != nullptr) settings.searched->fetch_add(1, std::memory_order_relaxed);
+}
+
 const char* const kNoMemoryToSearch = "not enough memory to search it; the rest is not searched";
 
 }  // namespace
@@ -496,7 +502,7 @@ unsigned GrepFileTree(const std::string& spec, const boost::regex& expression,
   unsigned found = 0;
   TreeWalker walker(spec, settings);
   walker.Run([&](const std::string& file, const FileText& text) {
-    if (settings.searched != nullptr) ++*settings.searched;
+    CountSearched(settings);
     if (settings.prefilter && !settings.prefilter(text.bytes)) return true;
     const char* const begin = text.bytes.data();
     bool goOn = true;
@@ -537,7 +543,7 @@ unsigned FindFileTree(const std::string& spec, const boost::regex& expression,
   unsigned found = 0;
   TreeWalker walker(spec, settings);
   walker.Run([&](const std::string& file, const FileText& text) {
-    if (settings.searched != nullptr) ++*settings.searched;
+    CountSearched(settings);
     if (settings.prefilter && !settings.prefilter(text.bytes)) return true;
     bool hit = false;
     try {

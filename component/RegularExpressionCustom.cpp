@@ -1,6 +1,7 @@
 #include <RegexComponent/RegularExpressionCustom.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -61,6 +62,30 @@ class AssignOnExit {
  private:
   T& target_;
   const T& source_;
+};
+
+// Starts a file operation's count of the files it searches at 0. The count
+// stays for FilesSearched once the operation ends; a nested operation of the
+// same component gives the outer one its count back instead, on every way out.
+class SearchedCountScope {
+ public:
+  SearchedCountScope(std::atomic<unsigned>& count, bool& counting)
+      : count_(count),
+        counting_(counting),
+        nested_(std::exchange(counting, true)),
+        outer_(count.exchange(0, std::memory_order_relaxed)) {}
+  ~SearchedCountScope() {
+    if (nested_) count_.store(outer_, std::memory_order_relaxed);
+    counting_ = nested_;
+  }
+  SearchedCountScope(const SearchedCountScope&) = delete;
+  SearchedCountScope& operator=(const SearchedCountScope&) = delete;
+
+ private:
+  std::atomic<unsigned>& count_;
+  bool& counting_;
+  bool nested_;
+  unsigned outer_;
 };
 
 // The largest offset a position of OnGreppingFiles can carry: 0xFFFFFFFF
@@ -503,8 +528,7 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   // nested file operation of a handler does not add to it.
   unsigned skipped = 0;
   const AssignOnExit<unsigned> storeSkipped(FSkippedFiles, skipped);
-  unsigned searched = 0;
-  const AssignOnExit<unsigned> storeSearched(FFilesSearched, searched);
+  const SearchedCountScope searched(FFilesSearched, FCountingSearched);
   if (FExpression.empty() || FFilesToMatch.empty()) return 0;
   const EngineExpression engine =
       TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionElements), FPerlSyntax);
@@ -516,8 +540,7 @@ unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
   FileWalkSettings settings;
   settings.recursive = FDirectoryRecursion;
   settings.maxMatchOffset = kLargestPosition;
-  settings.searched = &searched;
-  const ScopedAssign<const unsigned*> liveCount(FSearchedCount, &searched);
+  settings.searched = &FFilesSearched;
   // A file without the literal every match holds never reaches the engine,
   // and in one that has it the engine may see only the lines that do.
   const std::shared_ptr<const LiteralPrefilter> filter =

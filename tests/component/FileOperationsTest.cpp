@@ -442,6 +442,36 @@ TEST_F(FileOperationsTest, FilesSearchedCountsEveryFileReadAsTheWalkGoes) {
   EXPECT_EQ(component.FilesSearched(), 0u);
 }
 
+// A progress display may read the count on a thread of its own while the walk
+// runs, without waiting for an event (ThreadSanitizer checks the reads); what
+// it sees only grows, up to the walk's total.
+TEST_F(FileOperationsTest, FilesSearchedMayBeReadFromAnotherThreadDuringTheWalk) {
+  component.SetDirectoryRecursion(true);
+  std::atomic<bool> walking{true};
+  std::atomic<unsigned> reads{0};
+  bool neverFell = true;
+  unsigned last = 0;
+  std::thread reader([&] {
+    while (walking.load()) {
+      const unsigned now = component.FilesSearched();
+      neverFell = neverFell && now >= last;
+      last = now;
+      reads.fetch_add(1);
+    }
+  });
+  // Each event waits for reads made while the walk is under way.
+  events.inside = [&](RegularExpressionCustom&, CPPUnsignedArray&) {
+    const unsigned before = reads.load();
+    while (reads.load() < before + 2) std::this_thread::yield();
+  };
+  EXPECT_EQ(component.GrepFiles(), 3u);
+  walking = false;
+  reader.join();
+  EXPECT_TRUE(neverFell);
+  EXPECT_LE(last, 3u);
+  EXPECT_EQ(component.FilesSearched(), 3u);
+}
+
 TEST_F(FileOperationsTest, SkippedFilesCountsTheLastCallAlone) {
   Symlink("nowhere", "d/dangling.txt");
   Symlink("loop.txt", "d/loop.txt");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <locale>
 #include <memory>
@@ -265,10 +266,10 @@ class RegularExpressionCustom : public TComponent {
   // The number of files the running GrepFiles or FindFiles call has read and
   // searched so far, with a match or without (a handler of its events reads
   // its progress here); after the call, the number that call searched. Skipped
-  // files do not count. A nested walk counts for itself.
-  unsigned FilesSearched() const {
-    return FSearchedCount != nullptr ? *FSearchedCount : FFilesSearched;
-  }
+  // files do not count. A nested walk counts for itself. Unlike the rest of
+  // the component, it may be read from another thread while the walk runs
+  // (a progress display that does not wait for the next event).
+  unsigned FilesSearched() const { return FFilesSearched.load(std::memory_order_relaxed); }
   // The bytes of the file being walked, for a handler of OnGreppingFiles or
   // OnFindFiles during its call (the match positions index into them);
   // empty at any other time. The view is invalid once the handler returns.
@@ -390,9 +391,12 @@ class RegularExpressionCustom : public TComponent {
   // The file being walked, while an event of a file operation runs.
   const FileText* FCurrentFile = nullptr;
   unsigned FSkippedFiles = 0;
-  unsigned FFilesSearched = 0;
-  // The running walk's own count, while it runs.
-  const unsigned* FSearchedCount = nullptr;
+  // The running walk's count as it goes, else the last walk's (see
+  // FilesSearched, which another thread may call).
+  std::atomic<unsigned> FFilesSearched{0};
+  // A file operation of this component is running: a nested one hands the
+  // outer one its count back.
+  bool FCountingSearched = false;
   // Highest sub-expression index the last file operation's expression has;
   // OnGreppingFiles reports groups 0 up to it. A file operation started from
   // a handler of this component's own walk puts the outer walk's back.

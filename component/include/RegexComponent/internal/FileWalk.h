@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,8 +77,8 @@ struct FileWalkSettings {
   FilePrefilter prefilter;
   // May be null: increased by one for each file read and searched (by the
   // prefilter or the engine), whether or not it holds a match, as the walk
-  // goes; a handler may read it.
-  unsigned* searched = nullptr;
+  // goes; a handler, or another thread, may read it.
+  std::atomic<unsigned>* searched = nullptr;
   // May be null: a literal every match holds (internal/Prefilter.h). Where
   // no match can cross a line, the engine then runs over the lines of a file
   // that hold it rather than over the whole file, with the same results.
