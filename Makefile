@@ -53,13 +53,14 @@ test-sanitize: deps
 # file-operation lock tests, the hostile-tree and throwing-handler tests
 # (which check the lock from a second thread), the file walk's tests (some
 # walk on a thread of their own), the nested file walks (which re-enter the
-# lock) and the designer's server (a pool of threads, a lock per component).
+# lock), the designer's server (a pool of threads, a lock per component) and
+# rxc's progress line (a thread that redraws it while a walk runs).
 # TSAN_TESTS is a ctest -R filter; the browser test is left to the other runs.
 # The suppressions cover Boost's own block cache only (see the file).
-TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|FileWalk|FileOperations|NestedWalk|Designer
+TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|FileWalk|FileOperations|NestedWalk|Designer|Progress
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGEXCOMPONENT_SANITIZE=thread $(CMAKE_ARGS)
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests designer_tests
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests designer_tests rxc_tests
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan-boost.supp \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' -E PageInABrowser
 

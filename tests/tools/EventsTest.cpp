@@ -293,7 +293,7 @@ TEST(GrepFilesReport, PrintsTheBytesTheWalkSearched) {
   component.SetExpression("ab");
   const std::string spec = tree.At("a.txt");
   component.SetFilesToMatch(spec.c_str());
-  reporter.BeginWalk(spec, true);
+  EXPECT_EQ(reporter.BeginWalk(spec, true), nullptr) << "no progress line, no ticker";
   EXPECT_EQ(component.GrepFiles(), 2u);
   reporter.EndWalk();
   EXPECT_EQ(out.str(), spec + ":1:one ab\n" + spec + ":2:two ab\n");

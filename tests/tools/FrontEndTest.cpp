@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -168,6 +173,64 @@ TEST(ProgressTextTest, CountsFilesSearchedInTheRightNumber) {
   count = {1, 40, "/var/log/x"};
   EXPECT_EQ(ProgressText("/var/log/*", false, count),
             "rxc: searching /var/log/*: 40 files searched, 1 found so far, in /var/log");
+}
+
+// Between events the line moves on by itself: a redraw makes the text anew
+// from the counts once a tenth of a second has passed since the last drawing,
+// and never sooner.
+TEST(ProgressTest, RedrawsFromTheCountsOnceATenthOfASecondHasPassed) {
+  std::ostringstream err;
+  Progress::Clock::time_point now{};
+  Progress progress(err, 80, [&now] { return now; });
+  unsigned searched = 0;
+  unsigned made = 0;
+  const std::function<std::string()> text = [&] {
+    ++made;
+    return std::to_string(searched) + " searched";
+  };
+  progress.Show(progress.Lock(), text());
+  searched = 5;
+  now += std::chrono::milliseconds(99);
+  progress.Redraw(progress.Lock(), text);
+  EXPECT_EQ(made, 1u) << "not due yet: no text is made";
+  now += std::chrono::milliseconds(1);
+  progress.Redraw(progress.Lock(), text);
+  searched = 9;
+  progress.Redraw(progress.Lock(), text);  // drawn just now
+  EXPECT_EQ(err.str(), "\r\x1b[K0 searched\r\x1b[K5 searched");
+  progress.Erase(progress.Lock());
+  EXPECT_EQ(err.str(), "\r\x1b[K0 searched\r\x1b[K5 searched\r\x1b[K");
+}
+
+// The ticker redraws on a thread of its own without any event, and has
+// stopped once it is gone (ThreadSanitizer checks the locking).
+TEST(ProgressTest, TickerRedrawsWithoutEventsUntilItIsGone) {
+  std::ostringstream err;
+  long seconds = 0;  // read under the line's lock
+  // A clock that moves on a second at each reading: every tick is due.
+  Progress progress(err, 80, [&seconds] {
+    return Progress::Clock::time_point(std::chrono::seconds(++seconds));
+  });
+  std::mutex mutex;
+  std::condition_variable drawn;
+  unsigned made = 0;
+  bool twice = false;
+  {
+    const ProgressTicker ticker(progress, [&] {
+      const std::lock_guard<std::mutex> lock(mutex);
+      drawn.notify_all();
+      return "tick " + std::to_string(++made);
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    // Waits for the thread's drawings; the bound only ends a broken run.
+    twice = drawn.wait_for(lock, std::chrono::minutes(1), [&made] { return made >= 2; });
+  }
+  ASSERT_TRUE(twice);
+  // The thread is joined: what it made is all that was drawn, in order.
+  const std::string shown = err.str();
+  EXPECT_EQ(shown.rfind("\r\x1b[Ktick 1\r\x1b[Ktick 2", 0), 0u) << shown;
+  const std::string last = "\r\x1b[Ktick " + std::to_string(made);
+  EXPECT_EQ(shown.compare(shown.size() - last.size(), last.size(), last), 0) << shown;
 }
 
 // --- The command line.

@@ -1,6 +1,9 @@
 #include "tools/rxc/Progress.h"
 
 #include <ostream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
 
 #include "tools/rxc/Lines.h"
 
@@ -44,18 +47,67 @@ std::string ProgressText(const std::string& spec, bool grep, const WalkCount& co
   return text + ", in " + Visible(Folder(count.lastFile));
 }
 
-void Progress::Show(const std::string& text) {
-  err_ << kEraseLine << Fitted(text, columns_) << std::flush;
-  shown_ = true;
-  drawn_ = std::chrono::steady_clock::now();
+Progress::Progress(std::ostream& err, std::size_t columns,
+                   std::function<Clock::time_point()> now)
+    : err_(err), columns_(columns), now_(std::move(now)) {}
+
+Progress::~Progress() { Erase(Lock()); }
+
+void Progress::Check(const Guard& guard) const {
+  if (!guard.owns_lock() || guard.mutex() != &mutex_) {
+    throw std::logic_error("the progress line is drawn without its lock");
+  }
 }
 
-bool Progress::Due() const { return std::chrono::steady_clock::now() - drawn_ >= kRedrawInterval; }
+void Progress::Show(const Guard& guard, const std::string& text) {
+  Check(guard);
+  err_ << kEraseLine << Fitted(text, columns_) << std::flush;
+  shown_ = true;
+  drawn_ = now_();
+}
 
-void Progress::Erase() {
+void Progress::Redraw(const Guard& guard, const std::function<std::string()>& text) {
+  Check(guard);
+  // The text is made only when it will be drawn.
+  if (now_() - drawn_ >= kRedrawInterval) Show(guard, text());
+}
+
+void Progress::Erase(const Guard& guard) {
+  Check(guard);
   if (!shown_) return;
   err_ << kEraseLine << std::flush;
   shown_ = false;
+}
+
+ProgressTicker::ProgressTicker(Progress& progress, std::function<std::string()> text)
+    : progress_(progress), text_(std::move(text)) {
+  try {
+    thread_ = std::thread(&ProgressTicker::Run, this);
+  } catch (const std::system_error&) {
+    // No thread to spare: the line is drawn at the walk's events alone.
+  }
+}
+
+ProgressTicker::~ProgressTicker() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ProgressTicker::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!wake_.wait_for(lock, kRedrawInterval, [this] { return stopping_; })) {
+    lock.unlock();
+    try {
+      progress_.Redraw(progress_.Lock(), text_);
+    } catch (const std::exception&) {
+      return;  // no memory for the text: the line moves at events from now on
+    }
+    lock.lock();
+  }
 }
 
 }  // namespace rxc

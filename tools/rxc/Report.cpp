@@ -1,6 +1,7 @@
 #include "tools/rxc/Report.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "tools/rxc/Json.h"
@@ -270,11 +271,13 @@ void Reporter::BinaryNotice() {
 // A file is never opened again by name, which could show another file's
 // bytes or block on one that was replaced.
 
-void Reporter::BeginWalk(const std::string& spec, bool grep) {
+std::unique_ptr<ProgressTicker> Reporter::BeginWalk(const std::string& spec, bool grep) {
   spec_ = spec;
   grepWalk_ = grep;
   walk_.searched = searchedBefore_;
-  if (progress_ != nullptr) progress_->Show(ProgressText(spec_, grepWalk_, walk_));
+  if (progress_ == nullptr) return nullptr;
+  progress_->Show(progress_->Lock(), ProgressText(spec_, grepWalk_, walk_));
+  return std::make_unique<ProgressTicker>(*progress_, [this] { return WalkText(); });
 }
 
 void Reporter::EndWalk() {
@@ -314,8 +317,7 @@ void Reporter::OnGreppingFiles(TObject*, AnsiString file, const CPPStringArray& 
     lines_.Rebind(bytes);
   }
   ++textEvents_;
-  ++walk_.matches;
-  walk_.lastFile = name;
+  CountWalkEvent(name);
   if (style_.json) {
     FileJson(name, parts, positions);
   } else if (style_.shown != Shown::Nothing && style_.shown != Shown::FileNames) {
@@ -369,8 +371,7 @@ void Reporter::FileMatch(const CPPStringArray& parts, const CPPUnsignedArray& po
 
 void Reporter::OnFindFiles(TObject*, AnsiString file, bool& bcontinue) {
   CountEvent(bcontinue);
-  ++walk_.matches;
-  walk_.lastFile = file.c_str();
+  CountWalkEvent(file.c_str());
   if (style_.json) {
     Emit(JsonObject().Add("event", "OnFindFiles").Add("file", file.c_str()).Text() + '\n');
   } else if (style_.shown != Shown::Nothing) {
@@ -379,18 +380,33 @@ void Reporter::OnFindFiles(TObject*, AnsiString file, bool& bcontinue) {
   ShowProgress();
 }
 
+Progress::Guard Reporter::Guard() {
+  return progress_ != nullptr ? progress_->Lock() : Progress::Guard();
+}
+
+void Reporter::CountWalkEvent(const std::string& file) {
+  const Progress::Guard guard = Guard();
+  ++walk_.matches;
+  walk_.lastFile = file;
+}
+
+std::string Reporter::WalkText() {
+  walk_.searched = searchedBefore_ + component_.FilesSearched();
+  return ProgressText(spec_, grepWalk_, walk_);
+}
+
 void Reporter::ShowProgress() {
-  // The text is made only when it will be drawn: this runs once per event.
-  if (progress_ != nullptr && progress_->Due()) {
-    walk_.searched = searchedBefore_ + component_.FilesSearched();
-    progress_->Show(ProgressText(spec_, grepWalk_, walk_));
-  }
+  if (progress_ == nullptr) return;
+  progress_->Redraw(progress_->Lock(), [this] { return WalkText(); });
 }
 
 void Reporter::OnFileError(TObject*, AnsiString file, AnsiString error) {
-  if (progress_ != nullptr) progress_->Erase();
-  err_ << "rxc: " << Visible(file.c_str()) << ": " << error.c_str() << '\n' << std::flush;
-  walk_.lastFile = file.c_str();
+  {
+    const Progress::Guard guard = Guard();
+    if (progress_ != nullptr) progress_->Erase(guard);
+    err_ << "rxc: " << Visible(file.c_str()) << ": " << error.c_str() << '\n' << std::flush;
+    walk_.lastFile = file.c_str();
+  }
   ShowProgress();
 }
 
@@ -419,7 +435,8 @@ void Reporter::Emit(const std::string& bytes) {
   // The progress line shares the terminal: take it away while a result is
   // printed. Off a terminal the stream's buffer collects the lines, so that
   // a grep with many matches does not write them one by one.
-  if (progress_ != nullptr) progress_->Erase();
+  const Progress::Guard guard = Guard();
+  if (progress_ != nullptr) progress_->Erase(guard);
   out_ << bytes;
   if (progress_ != nullptr || style_.lineBuffered) out_ << std::flush;
   CheckOutput(out_);

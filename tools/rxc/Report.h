@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -81,8 +82,11 @@ class Reporter {
   // lines shown), or with -0 each as it is, ended by a NUL; with --json one
   // {"piece":…} object each.
   void ShowPieces(const CPPStringArray& pieces);
-  // The file walks: one per file specification.
-  void BeginWalk(const std::string& spec, bool grep);
+  // The file walks: one per file specification. On a terminal BeginWalk
+  // returns the ticker that keeps the progress line moving between the
+  // walk's events (else null): destroy it as soon as the walk returns or
+  // unwinds, before anything else is written, and before EndWalk.
+  [[nodiscard]] std::unique_ptr<ProgressTicker> BeginWalk(const std::string& spec, bool grep);
   void EndWalk();
 
   void OnMatching(TObject* sender, const CPPStringArray& parts, unsigned lineIndex,
@@ -119,6 +123,13 @@ class Reporter {
   void ShowMatch(Span match);
   void ShowLine(std::size_t number, std::string_view line, const std::vector<Span>& marks);
   void BinaryNotice();
+  // The lock that every write to the terminal takes while a ticker may
+  // draw; holds nothing without a progress line.
+  Progress::Guard Guard();
+  // Counts an event of the walk for the progress line, which a ticker reads.
+  void CountWalkEvent(const std::string& file);
+  // The progress line's text; runs under the lock.
+  std::string WalkText();
   void ShowProgress();
   void CountEvent(bool& bcontinue);
   // Prints `bytes` as they are, taking the progress line away first.
@@ -149,7 +160,9 @@ class Reporter {
   bool namesRead_ = false;
   std::vector<std::string> names_;
 
-  // The running walk.
+  // The running walk. A ticker reads walk_ (under the progress line's lock)
+  // and the rest (only while BeginWalk's ticker lives, in which they do not
+  // change).
   std::string spec_;
   bool grepWalk_ = false;
   bool inFile_ = false;

@@ -411,8 +411,11 @@ void RunOnFiles(const CommandLine& line, RegularExpressionCustom& component, Rep
     component.SetFilesToMatch(run.spec.c_str());
     component.SetDirectoryRecursion(run.recursive);
     const bool grep = line.operation == Operation::GrepFiles;
-    reporter.BeginWalk(run.spec, grep);
-    o.count += grep ? component.GrepFiles() : component.FindFiles();
+    {
+      // Gone when the walk returns or unwinds: no thread draws after it.
+      const std::unique_ptr<ProgressTicker> ticking = reporter.BeginWalk(run.spec, grep);
+      o.count += grep ? component.GrepFiles() : component.FindFiles();
+    }
     reporter.EndWalk();
     // Each skipped file was named on standard error as the walk met it.
     if (component.SkippedFiles() > 0) o.inputErrors = true;
@@ -579,11 +582,11 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
   } catch (const OutputError&) {
     throw;
   } catch (const std::exception& e) {
-    if (progress) progress->Erase();
+    if (progress) progress->Erase(progress->Lock());
     err << "rxc: " << line.operationName << " failed: " << e.what() << '\n';
     return 2;
   }
-  if (progress) progress->Erase();
+  if (progress) progress->Erase(progress->Lock());
   if (outcome.kind == Outcome::Kind::Count) outcome.found = outcome.count > 0;
   if (line.json) {
     PrintJsonSummary(line, outcome, std::nullopt, out);
