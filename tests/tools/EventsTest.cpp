@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <RegexComponent/RegularExpression.h>
@@ -297,6 +300,50 @@ TEST(GrepFilesReport, PrintsTheBytesTheWalkSearched) {
   EXPECT_EQ(component.GrepFiles(), 2u);
   reporter.EndWalk();
   EXPECT_EQ(out.str(), spec + ":1:one ab\n" + spec + ":2:two ab\n");
+}
+
+// On a terminal the progress line moves on while the walk searches, before
+// any event: the ticker counts the files searched from its own thread
+// (ThreadSanitizer checks the reads of the count and the shared line).
+TEST(WalkProgress, MovesOnBeforeTheFirstEvent) {
+  TempTree tree;
+  tree.Write("a.txt", "ab\n");
+  RegexComponent::RegularExpression component(nullptr);
+  std::ostringstream out;
+  std::ostringstream err;
+  long seconds = 0;  // read under the line's lock
+  // Every drawing is due: a clock that moves on a second at each reading.
+  Progress progress(err, 200, [&seconds] {
+    return Progress::Clock::time_point(std::chrono::seconds(++seconds));
+  });
+  Reporter reporter(component, OutputStyle(), out, err, &progress);
+  reporter.Attach();
+  const auto print = component.OnGreppingFiles;
+  const std::string ticked = "1 file searched, 0 matches so far";
+  bool seen = false;
+  component.OnGreppingFiles = [&](TObject* sender, AnsiString file, const CPPStringArray& parts,
+                                  CPPUnsignedArray positions, bool& go) {
+    // The event itself has counted nothing yet: only the ticker can draw this.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+      {
+        const Progress::Guard guard = progress.Lock();
+        seen = err.str().find(ticked) != std::string::npos;
+      }
+      std::this_thread::yield();
+    }
+    print(sender, file, parts, positions, go);
+  };
+  component.SetExpression("ab");
+  const std::string spec = tree.At("a.txt");
+  component.SetFilesToMatch(spec.c_str());
+  {
+    const std::unique_ptr<ProgressTicker> ticking = reporter.BeginWalk(spec, true);
+    EXPECT_EQ(component.GrepFiles(), 1u);
+  }
+  reporter.EndWalk();
+  EXPECT_TRUE(seen) << err.str();
+  EXPECT_EQ(out.str(), "1:ab\n");
 }
 
 // --- File names cannot forge a line or drive the terminal.

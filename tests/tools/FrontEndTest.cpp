@@ -208,9 +208,8 @@ TEST(ProgressTest, TickerRedrawsWithoutEventsUntilItIsGone) {
   std::ostringstream err;
   long seconds = 0;  // read under the line's lock
   // A clock that moves on a second at each reading: every tick is due.
-  Progress progress(err, 80, [&seconds] {
-    return Progress::Clock::time_point(std::chrono::seconds(++seconds));
-  });
+  Progress progress(
+      err, 80, [&seconds] { return Progress::Clock::time_point(std::chrono::seconds(++seconds)); });
   std::mutex mutex;
   std::condition_variable drawn;
   unsigned made = 0;

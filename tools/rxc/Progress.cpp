@@ -47,8 +47,7 @@ std::string ProgressText(const std::string& spec, bool grep, const WalkCount& co
   return text + ", in " + Visible(Folder(count.lastFile));
 }
 
-Progress::Progress(std::ostream& err, std::size_t columns,
-                   std::function<Clock::time_point()> now)
+Progress::Progress(std::ostream& err, std::size_t columns, std::function<Clock::time_point()> now)
     : err_(err), columns_(columns), now_(std::move(now)) {}
 
 Progress::~Progress() { Erase(Lock()); }
