@@ -45,7 +45,7 @@ std::string FileProblem(const std::string& name, const std::string& why) {
 // Reads `in` to its end into one string. `expected`, the size the file
 // reports, lets a regular file go straight into a buffer of its size; a file
 // that grows, reports 0 (as under /proc) or is a pipe is read on in pieces
-// appended to the same string, which grows without a copy at every piece.
+// appended to the same string, which grows geometrically as it fills.
 std::string ReadAll(std::istream& in, const std::string& name, std::uintmax_t expected = 0) {
   // A size this large is not taken at its word (/proc/kcore reports the
   // address space): the text then grows as it is read.
