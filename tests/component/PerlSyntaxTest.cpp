@@ -186,7 +186,7 @@ TEST(PerlSyntax, GrepAndMergeWalkThePerlMatches) {
 // the added ones included, reports it as the classic syntax does.
 TEST(PerlSyntax, HostileExpressionsGiveAClearOutcome) {
   std::string deep;
-  for (int i = 0; i < 400; ++i) deep = "(?:" + deep + ")";
+  for (int i = 0; i < 400; ++i) deep.insert(0, "(?:").append(")");
   for (const std::string& refused : {std::string("(?R)"), std::string("(?<=a+)b"), deep}) {
     RegularExpression component(nullptr);
     component.SetPerlSyntax(true);

@@ -19,14 +19,22 @@ void AppendEscaped(std::string& out, unsigned char c) {
   out += kHex[c & 0xF];
 }
 
+bool ShownAsIs(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return (c >= 0x20 || ch == '\t') && c != 0x7F;
+}
+
+// Appends runs of bytes shown as they are in one go: lines are mostly such
+// bytes, and a byte-by-byte append costs more than the search that found them.
 void AppendShown(std::string& out, std::string_view bytes) {
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c < 0x20 && ch != '\t') || c == 0x7F) {
-      AppendEscaped(out, c);
-    } else {
-      out += ch;
-    }
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* run = std::find_if_not(p, end, ShownAsIs);
+    out.append(p, static_cast<std::size_t>(run - p));
+    if (run == end) break;
+    AppendEscaped(out, static_cast<unsigned char>(*run));
+    p = run + 1;
   }
 }
 
