@@ -56,7 +56,7 @@ std::string ReadAll(std::istream& in, const std::string& name, std::uintmax_t ex
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
   }
-  std::array<char, 64 * 1024> piece;
+  std::array<char, std::size_t{64} << 10> piece;
   while (in) {
     in.read(piece.data(), piece.size());
     text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
