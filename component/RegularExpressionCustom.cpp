@@ -382,9 +382,11 @@ bool RegularExpressionCustom::RunMatch(bool anywhere, bool wholeText, const Matc
     // its own copy, which the text it points into outlives. The enclosing
     // event's match comes back when the handler returns.
     const StoredMatch reported = *FMatchResults;
+    const std::shared_ptr<const void> text = reported.subject;
     ScopedAssign<const MatchResults*> current(FCurrentMatch, &reported.results);
+    ScopedAssign<const std::shared_ptr<const void>*> currentText(FCurrentText, &text);
     const LinePosition line = LineCounter(begin).At(m[0].first);
-    event(this, GetMatchingStrings(), line.index, line.start);
+    event(this, EventParts(reported.results, text), line.index, line.start);
   }
   return true;
 }
@@ -415,7 +417,7 @@ CPPStringArray RegularExpressionCustom::GetMatchingStrings() const {
   // component does not own: copy it.
   std::shared_ptr<const void> text;
   if (FCurrentMatch != nullptr) {
-    if (FGrepWalk != nullptr) text = FGrepWalk->text;
+    if (FCurrentText != nullptr) text = *FCurrentText;
   } else if (FMatchResults) {
     text = FMatchResults->subject;
   }
@@ -454,6 +456,8 @@ bool RegularExpressionCustom::GrepCallbackPredicate(const MatchResults& match) {
   // Cleared again when this returns or a handler's exception passes through:
   // the engine destroys `match` as soon as we leave.
   ScopedAssign<const MatchResults*> current(FCurrentMatch, &match);
+  ScopedAssign<const std::shared_ptr<const void>*> currentText(
+      FCurrentText, FGrepWalk != nullptr ? &FGrepWalk->text : nullptr);
   if (OnGrepping) {
     if (FGrepWalk == nullptr) {
       OnGrepping(this, GetMatchingStrings(), 1, 0, bcontinue);

@@ -107,6 +107,7 @@ void RegularExpressionCustom::MergeWithHandler(std::string& result) {
       // Cleared again when the handler returns or throws: the engine
       // destroys `match` as soon as we leave.
       const ScopedAssign<const MatchResults*> current(FCurrentMatch, &match);
+      const ScopedAssign<const std::shared_ptr<const void>*> currentText(FCurrentText, &walk.text);
       const LinePosition line = walk.lines.At(match[0].first);
       OnReplacing(this, EventParts(match, walk.text), line.index, line.start, replacement,
                   bcontinue);

@@ -248,6 +248,33 @@ INSTANTIATE_TEST_SUITE_P(
                     NestedCase{"MatchAll", Op::MatchAll, "a(.*)", {"abcb", "bcb", "", "", ""}}),
     [](const testing::TestParamInfo<NestedCase>& info) { return std::string(info.param.name); });
 
+// A handler that gives the component a new subject and searches it: the
+// search's Parts and GetMatchingStrings lie in the new text, and copies of
+// them keep that text alive after both the grep's and the search's text
+// have been dropped (not the grep's text, which the views do not lie in).
+TEST(NestedEvent, SearchOverANewSubjectKeepsItsOwnText) {
+  Custom component(nullptr);
+  component.SetExpression("b+");
+  component.SetStringToMatch("abc");
+  CPPStringArray eventParts;
+  CPPStringArray readParts;
+  component.OnSearching = [&](TObject*, const CPPStringArray& parts, unsigned, unsigned) {
+    eventParts = parts;
+    readParts = component.GetMatchingStrings();
+  };
+  component.OnGrepping = [&](TObject*, const CPPStringArray&, unsigned, unsigned, bool&) {
+    component.SetStringToMatch((std::string(100, 'x') + "bbb" + std::string(100, 'y')).c_str());
+    component.Search();
+  };
+  ASSERT_EQ(component.Grep(), 1u);
+  component.OnSearching = nullptr;
+  component.SetStringToMatch("zzz");
+  component.Search();  // replaces the stored results and their text
+  const CPPStringArray expected = {"bbb", "", std::string(100, 'x'), std::string(100, 'y')};
+  EXPECT_EQ(eventParts, expected);
+  EXPECT_EQ(readParts, expected);
+}
+
 // The inner Search replaces the stored results while the outer handler still
 // runs; the outer handler keeps reading its own match, never freed memory.
 TEST(NestedEvents, SearchHandlerStartingAnotherSearchKeepsItsOwnMatch) {

@@ -383,8 +383,11 @@ class RegularExpressionCustom : public TComponent {
   std::shared_ptr<const LiteralPrefilter> FPrefilter;
   bool FPrefilterRead = false;
   std::unique_ptr<StoredMatch> FMatchResults;
-  // The grep's current match: set only while GrepCallbackPredicate runs.
+  // The match being reported: set only while an event's handler runs.
   const MatchResults* FCurrentMatch = nullptr;
+  // The share of the text FCurrentMatch lies in, which the Parts read from
+  // it must hold; null when the component does not own that text.
+  const std::shared_ptr<const void>* FCurrentText = nullptr;
   // The running grep's line bookkeeping; null outside Grep.
   GrepWalk* FGrepWalk = nullptr;
   GrepPredicate FGrepPredicate;
