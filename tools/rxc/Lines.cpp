@@ -1,6 +1,7 @@
 #include "tools/rxc/Lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -19,18 +20,19 @@ void AppendEscaped(std::string& out, unsigned char c) {
   out += kHex[c & 0xF];
 }
 
-bool ShownAsIs(char ch) {
-  const auto c = static_cast<unsigned char>(ch);
-  return (c >= 0x20 || ch == '\t') && c != 0x7F;
-}
-
 // Appends runs of bytes shown as they are in one go: lines are mostly such
 // bytes, and a byte-by-byte append costs more than the search that found them.
 void AppendShown(std::string& out, std::string_view bytes) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
+  static const std::array<bool, 256> kAsIs = [] {
+    std::array<bool, 256> asIs{};
+    for (unsigned c = 0; c < 256; ++c) asIs[c] = (c >= 0x20 || c == '\t') && c != 0x7F;
+    return asIs;
+  }();
+  const auto shownAsIs = [](char ch) { return kAsIs[static_cast<unsigned char>(ch)]; };
   while (p < end) {
-    const char* run = std::find_if_not(p, end, ShownAsIs);
+    const char* run = std::find_if_not(p, end, shownAsIs);
     out.append(p, static_cast<std::size_t>(run - p));
     if (run == end) break;
     AppendEscaped(out, static_cast<unsigned char>(*run));
@@ -61,6 +63,19 @@ std::string Visible(std::string_view bytes) {
 
 std::string ShownLine(std::string_view line, const std::vector<Span>& marks, bool highlight) {
   std::string out;
+  AppendShownLine(out, line, marks, highlight);
+  return out;
+}
+
+void AppendShownMatch(std::string& out, std::string_view match, bool highlight) {
+  const bool marked = highlight && !match.empty();
+  if (marked) out += kMatchColour;
+  AppendShown(out, match);
+  if (marked) out += kResetColour;
+}
+
+void AppendShownLine(std::string& out, std::string_view line, const std::vector<Span>& marks,
+                     bool highlight) {
   std::size_t at = 0;
   for (const Span& mark : marks) {
     const std::size_t begin = std::clamp(mark.begin, at, line.size());
@@ -72,7 +87,6 @@ std::string ShownLine(std::string_view line, const std::vector<Span>& marks, boo
     at = end;
   }
   AppendShown(out, line.substr(at));
-  return out;
 }
 
 bool LooksBinary(std::string_view bytes) {

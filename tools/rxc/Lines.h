@@ -27,6 +27,12 @@ std::string Visible(std::string_view bytes);
 // cursor or change colours), and the stretches `marks` (relative to `line`,
 // in order, not overlapping) between colour codes when `highlight` is set.
 std::string ShownLine(std::string_view line, const std::vector<Span>& marks, bool highlight);
+// ShownLine, appended to `out`: a grep prints a line per match, and one
+// buffer for all of them saves an allocation for each.
+void AppendShownLine(std::string& out, std::string_view line, const std::vector<Span>& marks,
+                     bool highlight);
+// AppendShownLine of `match` marked whole.
+void AppendShownMatch(std::string& out, std::string_view match, bool highlight);
 
 // True when `bytes` look binary as grep decides it: a NUL byte in the first
 // 32 KiB.

@@ -1,6 +1,8 @@
 #include "tools/rxc/Report.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -54,7 +56,15 @@ std::string Groups(const CPPStringArray& parts, std::size_t groups) {
 }
 
 std::string WholeMatchShown(std::string_view match, bool highlight) {
-  return ShownLine(match, {Span{0, match.size()}}, highlight);
+  std::string shown;
+  AppendShownMatch(shown, match, highlight);
+  return shown;
+}
+
+void AppendNumber(std::string& out, std::size_t number) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), number);
+  out.append(digits, end.ptr);
 }
 
 // `shown` (already free of control characters) between colour codes.
@@ -234,10 +244,13 @@ void Reporter::ShowMatch(Span match) {
   if (binary_) return BinaryNotice();
   if (style_.shown == Shown::Lines) return lines_.Add(match);
   if (match.end == match.begin) return;  // -o shows no empty matches, as grep
-  const std::size_t number = lines_.LineNumberAt(match.begin);
-  Emit(Prefix() + std::to_string(number) + ":" +
-       WholeMatchShown(shownText_.substr(match.begin, match.end - match.begin), style_.highlight) +
-       '\n');
+  std::string& shown = StartResult();
+  AppendNumber(shown, lines_.LineNumberAt(match.begin));
+  shown += ':';
+  AppendShownMatch(shown, shownText_.substr(match.begin, match.end - match.begin),
+                   style_.highlight);
+  shown += '\n';
+  Emit(shown);
 }
 
 void Reporter::ShowPieces(const CPPStringArray& pieces) {
@@ -256,7 +269,12 @@ void Reporter::ShowPieces(const CPPStringArray& pieces) {
 
 void Reporter::ShowLine(std::size_t number, std::string_view line, const std::vector<Span>& marks) {
   if (style_.shown != Shown::Lines) return;
-  Emit(Prefix() + std::to_string(number) + ":" + ShownLine(line, marks, style_.highlight) + '\n');
+  std::string& shown = StartResult();
+  AppendNumber(shown, number);
+  shown += ':';
+  AppendShownLine(shown, line, marks, style_.highlight);
+  shown += '\n';
+  Emit(shown);
 }
 
 void Reporter::BinaryNotice() {
@@ -449,6 +467,12 @@ void Reporter::EmitName(const std::string& name) {
 std::string Reporter::ShownName(const std::string& name) const {
   // With -0 the name goes out as it is, for xargs -0 and the like.
   return style_.nullAfterName ? name : Visible(name);
+}
+
+std::string& Reporter::StartResult() {
+  result_.clear();
+  if (style_.fileNames) result_ += Prefix();
+  return result_;
 }
 
 std::string Reporter::Prefix() const {

@@ -136,6 +136,8 @@ class Reporter {
   void Emit(const std::string& bytes);
   void EmitName(const std::string& name);
   std::string Prefix() const;
+  // Empties the buffer of one result line and starts it with Prefix().
+  std::string& StartResult();
   std::string ShownName(const std::string& name) const;
 
   RegularExpressionCustom& component_;
@@ -153,6 +155,7 @@ class Reporter {
   // The bytes the events' offsets index: text_, or the bytes the walk lends
   // while an OnGreppingFiles handler runs (empty at other times).
   std::string_view shownText_;
+  std::string result_;  // the result line being built, reused for every line
   bool binary_ = false;
   bool noticed_ = false;  // "binary file ... matches" printed for this text
   unsigned textEvents_ = 0;
