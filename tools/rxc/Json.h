@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,22 @@ namespace rxc {
 // Returns `bytes` as one JSON value: a string when they are UTF-8, else
 // {"bytes":"<base64>"}, so that a line of --json output is valid JSON
 // whatever the subject, the file names or the expression hold.
-inline std::string JsonText(std::string_view bytes) { return TextToJson(bytes).dump(); }
+//
+// Most texts are printable ASCII with nothing to escape; those are written
+// as they are, which spares a JSON value per text on a grep with many matches.
+inline std::string JsonText(std::string_view bytes) {
+  const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c < 0x7F && ch != '"' && ch != '\\';
+  });
+  if (!plain) return TextToJson(bytes).dump();
+  std::string json;
+  json.reserve(bytes.size() + 2);
+  json += '"';
+  json.append(bytes);
+  json += '"';
+  return json;
+}
 
 // Builds one JSON object, field by field, in the order the fields are added.
 // Each text goes through JsonText.
