@@ -1,5 +1,7 @@
 #include "tools/rxc/Run.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -530,6 +532,19 @@ SubjectText SetSubject(const CommandLine& line, RegularExpressionCustom& compone
   return GiveSubject(std::move(bytes), component);
 }
 
+// A subject text is read into one buffer and handed to the component, which
+// keeps its own copy. With glibc's defaults each such large block is mapped
+// afresh and unmapped when freed, so every page is faulted in again for the
+// next block; kept in the heap, a freed block's pages serve the next one:
+// half the page faults on a large text and no more memory at its peak. Only
+// for the subject operations, which end when their text is done: the
+// designer, a server, gives memory back as usual.
+void KeepLargeTextsInTheHeap() {
+  constexpr int kLargest = 1 << 30;
+  mallopt(M_MMAP_THRESHOLD, kLargest);
+  mallopt(M_TRIM_THRESHOLD, kLargest);
+}
+
 int Status(const CommandLine& line, const Outcome& o) {
   if (o.inputErrors && !(line.quiet && o.found)) return 2;
   return o.found ? 0 : 1;
@@ -537,6 +552,7 @@ int Status(const CommandLine& line, const Outcome& o) {
 
 int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
                  const Terminal& terminal) {
+  if (NeedsSubject(line.operation)) KeepLargeTextsInTheHeap();
   const OutputStyle style = StyleFor(line, terminal);
   std::optional<Progress> progress;
   if (terminal.err && !line.json && !line.quiet && WalksFiles(line.operation)) {
