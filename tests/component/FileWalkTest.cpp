@@ -492,7 +492,7 @@ TEST_F(FileWalkTest, SkipsSpecialFilesBrokenLinksLoopsAndDirectoriesAndFollowsNo
 
 TEST_F(FileWalkTest, SkipsAndReportsWhatItCannotSearchAndGoesOn) {
   const struct {
-    const char* dir;  // the case's own directory; the spec is "<dir>/*.txt", recursive
+    const char* dir;  // the case's own directory, walked as "<dir>/*.txt", recursive
     std::function<void()> make;
     std::uint64_t maxFileBytes;
     std::vector<std::string> found;

@@ -164,7 +164,7 @@ void AddMatchingOptions(CLI::App& app, Parsed& p) {
       ->type_name("PATH");
   app.add_option_function<std::string>("-f,--files", Into(c.files),
                                        "wildcard file specification (grepfiles, findfiles)")
-      ->type_name("SPEC");
+      ->type_name("PATTERN");
   app.add_flag("-r,--recursive", c.recursive,
                "search below directories too; a directory D means D/*")
       ->disable_flag_override();
