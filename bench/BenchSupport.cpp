@@ -15,19 +15,19 @@ const std::string& GeneratedText(std::size_t bytes) {
   return text;
 }
 
-RegexComponent::EngineExpression RawEngineExpression(const char* pattern) {
+RegexComponent::internal::EngineExpression RawEngineExpression(const char* pattern) {
   const RegexComponent::RegularExpressionCustom defaults(nullptr);
-  return RegexComponent::TranslateSyntax(pattern, defaults.GetFlagOptions());
+  return RegexComponent::internal::TranslateSyntax(pattern, defaults.GetFlagOptions());
 }
 
 boost::regex RawExpression(const char* pattern) {
-  const RegexComponent::EngineExpression engine = RawEngineExpression(pattern);
+  const RegexComponent::internal::EngineExpression engine = RawEngineExpression(pattern);
   return boost::regex(engine.text, engine.flags);
 }
 
 boost::regex_constants::match_flag_type RawMatchFlags() {
   const RegexComponent::RegularExpressionCustom defaults(nullptr);
-  return RegexComponent::TranslateMatchFlags(defaults.GetMatchFlags());
+  return RegexComponent::internal::TranslateMatchFlags(defaults.GetMatchFlags());
 }
 
 unsigned CountMatches(const std::string& text) {

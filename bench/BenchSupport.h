@@ -27,7 +27,7 @@ const std::string& GeneratedText(std::size_t bytes);
 
 // Returns the text and flags the component hands Boost for `pattern` under
 // its default ExpressionOptions.
-RegexComponent::EngineExpression RawEngineExpression(const char* pattern = kPattern);
+RegexComponent::internal::EngineExpression RawEngineExpression(const char* pattern = kPattern);
 
 // Returns the expression the component compiles for `pattern` under its
 // default ExpressionOptions.

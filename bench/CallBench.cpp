@@ -127,7 +127,7 @@ void ComponentRecompiledSearch(benchmark::State& state) {
 
 void RawRecompiledSearch(benchmark::State& state) {
   const std::string subject = SubjectFor(Call::Search);
-  const RegexComponent::EngineExpression engine = RawEngineExpression();
+  const RegexComponent::internal::EngineExpression engine = RawEngineExpression();
   const auto flags = RawMatchFlags();
   MatchResults match;
   for (auto _ : state) {
@@ -157,10 +157,10 @@ void ComponentPerlSearch(benchmark::State& state) {
 void RawPerlSearch(benchmark::State& state) {
   const std::string subject = SubjectFor(Call::Search);
   const RegularExpressionCustom defaults(nullptr);
-  const RegexComponent::EngineExpression engine =
-      RegexComponent::TranslatePerlSyntax(kPerlPattern, defaults.GetFlagOptions());
+  const RegexComponent::internal::EngineExpression engine =
+      RegexComponent::internal::TranslatePerlSyntax(kPerlPattern, defaults.GetFlagOptions());
   const boost::regex expression(engine.text, engine.flags);
-  const auto flags = RegexComponent::TranslatePerlMatchFlags(defaults.GetMatchFlags());
+  const auto flags = RegexComponent::internal::TranslatePerlMatchFlags(defaults.GetMatchFlags());
   MatchResults match;
   for (auto _ : state) {
     if (!boost::regex_search(subject.data(), subject.data() + subject.size(), match, expression,

@@ -479,7 +479,7 @@ std::atomic<std::size_t> g_minimumText{4096};
 
 }  // namespace
 
-std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(const EngineExpression& engine,
+std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(const internal::EngineExpression& engine,
                                                                   const boost::regex& expression) {
   if (expression.empty() || expression.status() != 0) return nullptr;
   const rc::syntax_option_type flags = engine.flags;

@@ -26,6 +26,12 @@
 
 namespace RegexComponent {
 
+using internal::CallerOffset;
+using internal::EngineExpression;
+using internal::EscapeForSyntax;
+using internal::TranslateMatchFlags;
+using internal::TranslateSyntax;
+
 Framework::TCriticalSection* FileOperationLock = nullptr;
 RegularExpressionCustom* RegularExpressionCustom::CurrentPointer = nullptr;
 

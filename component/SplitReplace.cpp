@@ -18,6 +18,10 @@
 
 namespace RegexComponent {
 
+using internal::GroupNameTable;
+using internal::ScanGroupNames;
+using internal::TranslateMatchFlags;
+
 namespace {
 
 // Returns the scan of an expression whose compilation counted `entries`

@@ -171,13 +171,13 @@ inline std::vector<Outcome> RunAll(const Input& in, bool prefilter) {
   outcomes.push_back(Observe([&] {
     const std::string subject = component.GetStringToMatch().c_str();
     const unsigned syntax = component.GetFlagOptions();
-    const RegexComponent::EngineExpression engine =
-        RegexComponent::TranslateSyntax(in.expression, syntax, in.perlSyntax);
+    const RegexComponent::internal::EngineExpression engine =
+        RegexComponent::internal::TranslateSyntax(in.expression, syntax, in.perlSyntax);
     boost::regex expression;
     expression.assign(engine.text, engine.flags | boost::regex_constants::no_except);
     if (in.expression.empty() || expression.status() != 0) return std::string("invalid");
     const auto flags =
-        RegexComponent::TranslateMatchFlags(component.GetMatchFlags(), in.perlSyntax);
+        RegexComponent::internal::TranslateMatchFlags(component.GetMatchFlags(), in.perlSyntax);
     const auto filter =
         prefilter ? RegexComponent::LiteralPrefilter::Analyse(engine, expression) : nullptr;
     const char* first = subject.data();

@@ -9,6 +9,10 @@
 #include <boost/regex.hpp>
 
 namespace RegexComponent {
+
+using internal::EngineExpression;
+using internal::TranslateMatchFlags;
+using internal::TranslateSyntax;
 namespace {
 
 namespace rc = boost::regex_constants;

@@ -11,6 +11,9 @@
 #include "tests/component/TestSets.h"
 
 namespace RegexComponent {
+
+using internal::GroupNameTable;
+using internal::ScanGroupNames;
 namespace {
 
 // Boost keeps a hash per name and can say which indexes carry a name, but

@@ -17,6 +17,10 @@
 #include "tests/component/TestSets.h"
 
 namespace RegexComponent {
+
+using internal::EngineExpression;
+using internal::TranslateMatchFlags;
+using internal::TranslateSyntax;
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 
 #include <boost/regex.hpp>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // What the engine compiles for one expression under one syntax word.
 struct EngineExpression {
@@ -45,4 +45,4 @@ boost::regex_constants::match_flag_type TranslateMatchFlags(unsigned matchWord, 
 std::size_t CallerOffset(const std::string& expression, unsigned syntaxWord, bool perlSyntax,
                          std::size_t engineOffset);
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // Returns `text` with a backslash before every character that is an operator
 // under the component's syntax word `syntaxWord` (the values GetFlagOptions
@@ -12,4 +12,4 @@ namespace RegexComponent {
 // NewlineAsAlternationOperator makes an operator becomes \n.
 std::string EscapeForSyntax(const std::string& text, unsigned syntaxWord, bool perlSyntax);
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // The capturing groups of an expression in Boost's Perl syntax.
 struct GroupNameTable {
@@ -26,4 +26,4 @@ struct GroupNameTable {
 // the table is whatever the text suggests.
 GroupNameTable ScanGroupNames(const std::string& expression);
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -49,7 +49,7 @@ class LiteralPrefilter {
  public:
   // Returns the prefilter of `expression`, which was compiled from `engine`
   // and succeeded, or null when no literal is certain.
-  static std::shared_ptr<const LiteralPrefilter> Analyse(const EngineExpression& engine,
+  static std::shared_ptr<const LiteralPrefilter> Analyse(const internal::EngineExpression& engine,
                                                          const boost::regex& expression);
 
   // The literal, as written in the expression (before case folding).

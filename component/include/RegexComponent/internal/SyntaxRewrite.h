@@ -6,7 +6,7 @@
 
 #include <boost/regex.hpp>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // How the component's syntax word reads the special characters of an
 // expression. Each field is one element of the word; the rewriter resolves
@@ -40,4 +40,4 @@ boost::regex_constants::syntax_option_type BoostTargetSyntax();
 std::string RewriteForBoost(const std::string& expression, const SyntaxRules& rules,
                             std::vector<std::size_t>* origins = nullptr);
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -6,7 +6,7 @@
 #include <RegexComponent/FlagWords.h>
 #include <RegexComponent/internal/SyntaxRewrite.h>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 namespace {
 
@@ -112,4 +112,4 @@ rc::match_flag_type TranslateMatchFlags(unsigned matchWord, bool perlSyntax) {
   return perlSyntax ? TranslatePerlMatchFlags(matchWord) : TranslateMatchFlags(matchWord);
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -2,7 +2,7 @@
 
 #include <RegexComponent/FlagWords.h>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::string EscapeForSyntax(const std::string& text, unsigned syntaxWord, bool p
   return escaped;
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

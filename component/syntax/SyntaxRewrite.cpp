@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 boost::regex_constants::syntax_option_type BoostTargetSyntax() {
   // Perl syntax is the only Boost syntax that has every operator unescaped
@@ -251,4 +251,4 @@ std::string RewriteForBoost(const std::string& expression, const SyntaxRules& ru
   return Rewriter(expression, rules, origins).Run();
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 namespace {
 
@@ -313,4 +313,4 @@ GroupNameTable ScanGroupNames(const std::string& expression) {
   return GroupScanner(expression).Run();
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal
