@@ -35,20 +35,6 @@ constexpr MatchBit kMatchBits[] = {
 
 bool Has(unsigned word, unsigned element) { return (word & element) != 0; }
 
-SyntaxRules RulesFor(unsigned word) {
-  SyntaxRules rules;
-  rules.escapesInSets = Has(word, kEscapeInCharacterSets);
-  rules.characterClasses = Has(word, kCharacterClasses);
-  rules.intervals = Has(word, kIntervals);
-  rules.limitedOperations = Has(word, kLimitedOperations);
-  rules.backslashPlusQuestion = Has(word, kQuestionmarkPlusNotOperators);
-  rules.backslashBraces = Has(word, kBracesNotOperators);
-  rules.backslashParentheses = Has(word, kParenthesesNotOperators);
-  rules.backReferences = Has(word, kBackReferences);
-  rules.backslashVerticalBar = Has(word, kVerticalbarNotOperator);
-  return rules;
-}
-
 }  // namespace
 
 EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxWord) {
@@ -59,7 +45,7 @@ EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxW
   rc::syntax_option_type flags = BoostTargetSyntax() | caseFlag;
   if (Has(syntaxWord, kNewlineAsAlternationOperator)) flags |= boost::regbase::newline_alt;
   if (!Has(syntaxWord, kNoLocaleSpecificCollation)) flags |= rc::collate;
-  return {RewriteForBoost(expression, RulesFor(syntaxWord)), flags};
+  return {RewriteForBoost(expression, DialectOf(syntaxWord, false)), flags};
 }
 
 std::size_t CallerOffset(const std::string& expression, unsigned syntaxWord, bool perlSyntax,
@@ -67,7 +53,7 @@ std::size_t CallerOffset(const std::string& expression, unsigned syntaxWord, boo
   // Literal text and Perl expressions go to the engine unchanged.
   if (perlSyntax || Has(syntaxWord, kLiterals)) return std::min(engineOffset, expression.size());
   std::vector<std::size_t> origins;
-  RewriteForBoost(expression, RulesFor(syntaxWord), &origins);
+  RewriteForBoost(expression, DialectOf(syntaxWord, false), &origins);
   return engineOffset < origins.size() ? origins[engineOffset] : expression.size();
 }
 

@@ -116,7 +116,7 @@ std::size_t BracketEscapeEnd(std::string_view in, std::size_t i) {
 }
 
 // Where the bracket item at `i` ends.
-std::size_t BracketItemEnd(std::string_view in, std::size_t i, const Dialect& dialect) {
+std::size_t ItemEnd(std::string_view in, std::size_t i, const Dialect& dialect) {
   const char c = in[i];
   if (c == '\\' && (dialect.perl || dialect.rules.escapesInSets)) {
     return BracketEscapeEnd(in, i);
@@ -133,6 +133,43 @@ std::size_t BracketItemEnd(std::string_view in, std::size_t i, const Dialect& di
     return close + 2;
   }
   return i + 1;
+}
+
+// Where a range's end that starts at `i` ends: one byte, an escape, or a
+// collating element [.x.]; a '[' before ':' or '=' is just the byte there.
+std::size_t RangeEndEnd(std::string_view in, std::size_t i, const Dialect& dialect) {
+  if (in[i] == '[' && AtIn(in, i + 1, '.')) return ItemEnd(in, i, dialect);
+  if (in[i] == '\\' && (dialect.perl || dialect.rules.escapesInSets)) return BracketEscapeEnd(in, i);
+  return i + 1;
+}
+
+// The members of the bracket expression that opens at `open`, and in
+// `close` the offset of its closing ']' (npos when it has none).
+std::vector<BracketMember> Members(std::string_view in, std::size_t open, const Dialect& dialect,
+                                   std::size_t& close) {
+  std::vector<BracketMember> members;
+  std::size_t i = open + 1;
+  if (AtIn(in, i, '^')) ++i;
+  const std::size_t firstItem = i;
+  close = std::string_view::npos;
+  while (i < in.size()) {
+    if (in[i] == ']' && i != firstItem) {
+      close = i;
+      break;
+    }
+    const std::size_t end = ItemEnd(in, i, dialect);
+    // A class or an equivalence class cannot start a range.
+    const bool namedClass = end > i + 1 && in[i] == '[' && (in[i + 1] == ':' || in[i + 1] == '=');
+    members.push_back({i, end, false});
+    i = end;
+    if (!namedClass && AtIn(in, i, '-') && i + 1 < in.size() && in[i + 1] != ']') {
+      members.push_back({i, i + 1, false});
+      const std::size_t rangeEnd = RangeEndEnd(in, i + 1, dialect);
+      members.push_back({i + 1, rangeEnd, true});
+      i = rangeEnd;
+    }
+  }
+  return members;
 }
 
 // One open group while reading: its options and branch-reset state.
@@ -758,20 +795,14 @@ class Reader {
   // (only where escapes in sets are on); an item may be followed by '-' and
   // a range end. An unterminated one is an error to the end of the text.
   void ReadBracket() {
-    const std::size_t start = pos_;
-    std::size_t i = pos_ + 1;
-    const bool negated = At(i, '^');
-    if (negated) ++i;
-    const std::size_t firstItem = i;
-    while (i < in_.size()) {
-      if (in_[i] == ']' && i != firstItem) {
-        ExpressionToken& token = Emit(Kind::Bracket, i + 1 - start);
-        token.negated = negated;
-        return;
-      }
-      i = BracketItemEnd(in_, i, dialect_);
+    std::size_t close = 0;
+    Members(in_, pos_, dialect_, close);
+    if (close == std::string_view::npos) {
+      EmitErrorToEnd();
+      return;
     }
-    EmitErrorToEnd();
+    ExpressionToken& token = Emit(Kind::Bracket, close + 1 - pos_);
+    token.negated = At(token.offset + 1, '^');
   }
 
   // --- Groups and alternatives --------------------------------------------
@@ -934,26 +965,29 @@ BracketItem DecodeBracketItem(std::string_view in, std::size_t at, std::size_t e
 
 std::vector<BracketItem> BracketItems(std::string_view expression, const ExpressionToken& bracket,
                                       const Dialect& dialect) {
+  std::size_t close = 0;
+  const std::vector<BracketMember> members = Members(expression, bracket.offset, dialect, close);
   std::vector<BracketItem> items;
-  const std::size_t last = bracket.offset + bracket.length - 1;  // the closing ']'
-  std::size_t i = bracket.offset + 1 + (bracket.negated ? 1 : 0);
-  while (i < last) {
-    std::size_t end = BracketItemEnd(expression, i, dialect);
-    BracketItem item = DecodeBracketItem(expression, i, end, dialect);
-    const bool rangeFollows = end + 1 < last && expression[end] == '-';
-    if (rangeFollows) {
-      const std::size_t highEnd = BracketItemEnd(expression, end + 1, dialect);
-      const BracketItem high = DecodeBracketItem(expression, end + 1, highEnd, dialect);
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    BracketItem item = DecodeBracketItem(expression, members[m].offset, members[m].end, dialect);
+    if (m + 2 < members.size() && members[m + 2].rangeEnd) {
+      const BracketItem high =
+          DecodeBracketItem(expression, members[m + 2].offset, members[m + 2].end, dialect);
       const bool bytes = item.kind == BracketItem::Kind::Character &&
                          high.kind == BracketItem::Kind::Character;
       item.kind = bytes ? BracketItem::Kind::Range : BracketItem::Kind::Unknown;
       item.last = high.first;
-      end = highEnd;
+      m += 2;
     }
     items.push_back(std::move(item));
-    i = end;
   }
   return items;
+}
+
+std::vector<BracketMember> BracketMembers(std::string_view expression, std::size_t open,
+                                          const Dialect& dialect) {
+  std::size_t close = 0;
+  return Members(expression, open, dialect, close);
 }
 
 unsigned CaptureCount(const std::vector<ExpressionToken>& tokens) {

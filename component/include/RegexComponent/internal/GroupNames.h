@@ -16,14 +16,9 @@ struct GroupNameTable {
   std::vector<std::pair<std::string, unsigned>> named;
 };
 
-// Reads the groups of `expression` as Boost 1.74's Perl syntax numbers them,
-// since Boost keeps only hashes of the names: (...) and the named forms
-// (?<name>...) and (?'name'...) take the next index; (?:...), lookaround,
-// (?>...), conditionals, options, comments, recursions and (*VERB)s take none;
-// in (?|...) every alternative starts from the same index. Escapes, \Q...\E,
-// bracket expressions and, under (?x), # comments are read as Boost reads
-// them. Meant for expressions Boost compiled; for others
-// the table is whatever the text suggests.
+// Reads the groups of `expression` in Boost's Perl syntax from its tokens,
+// since Boost keeps only hashes of the names. Meant for expressions Boost
+// compiled; for others the table is whatever the tokens suggest.
 GroupNameTable ScanGroupNames(const std::string& expression);
 
 }  // namespace RegexComponent::internal

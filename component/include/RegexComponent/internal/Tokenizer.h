@@ -7,6 +7,7 @@
 // the engine. Proven against Boost 1.74 by tests that compare group counts
 // and names with what the engine compiled, on thousands of expressions.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,20 @@ struct BracketItem {
 // The members of `bracket`, a Bracket token of `expression` under `dialect`.
 std::vector<BracketItem> BracketItems(std::string_view expression,
                                       const ExpressionToken& bracket, const Dialect& dialect);
+
+// The bytes of one member of a bracket expression: an item, the '-' of a
+// range, or a range's end (which is read as one byte more often than an
+// item is: "[%-[:x:]" holds the range from % to [).
+struct BracketMember {
+  std::size_t offset = 0;
+  std::size_t end = 0;
+  bool rangeEnd = false;
+};
+
+// The members of the bracket expression whose '[' is at `open`, in order,
+// up to its closing ']' or, unterminated, to the end of the text.
+std::vector<BracketMember> BracketMembers(std::string_view expression, std::size_t open,
+                                          const Dialect& dialect);
 
 // Whether `c` has a meaning of its own somewhere in `dialect` outside a
 // bracket expression: an operator, the end of a construct an escaped text
