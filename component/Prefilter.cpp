@@ -7,10 +7,18 @@
 #include <iterator>
 #include <limits>
 #include <utility>
+#include <vector>
+
+#include <RegexComponent/internal/Tokenizer.h>
 
 namespace RegexComponent {
 
 namespace {
+
+using internal::BracketItem;
+using internal::BracketItems;
+using internal::Dialect;
+using internal::Tokenize;
 
 namespace rc = boost::regex_constants;
 using Results = boost::match_results<const char*>;
@@ -114,35 +122,46 @@ bool NewlineFreeClass(std::string_view name) {
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
-// Reads an expression in Boost's perl syntax without its extensions (what
-// TranslateSyntax writes) and works out what every match holds. Built from
-// what Boost 1.74 does with each construct; anything else stops the reading.
+// Whether a one-letter class escape (\d \W ...) may stand for a newline;
+// false also for letters the analysis does not know.
+bool KnownClassLetter(char letter, bool& mayHoldNewline) {
+  static constexpr std::string_view kNewlineFree = "dwluhSV";
+  static constexpr std::string_view kWithNewline = "DWLUHsCX";
+  mayHoldNewline = kWithNewline.find(letter) != std::string_view::npos;
+  return mayHoldNewline || kNewlineFree.find(letter) != std::string_view::npos;
+}
+
+// Reads the tokens of an expression in Boost's perl syntax without its
+// extensions (what TranslateSyntax writes) and works out what every match
+// holds. Built from what Boost 1.74 does with each construct; anything else
+// stops the reading.
 class ExpressionReader {
  public:
-  ExpressionReader(std::string_view text, bool newlineAlternates, bool collate)
-      : text_(text), newlineAlternates_(newlineAlternates), collate_(collate) {}
+  ExpressionReader(std::string_view text, const Dialect& dialect, bool collate)
+      : text_(text), dialect_(dialect), tokens_(Tokenize(text, dialect)), collate_(collate) {}
 
   // False when the expression holds something the reader does not know.
-  bool Read(Knowledge& result) { return Alternatives(result, 0) && pos_ == text_.size(); }
+  bool Read(Knowledge& result) { return Alternatives(result, 0) && at_ == tokens_.size(); }
 
   bool mayMatchNewline = false;
   bool hasDot = false;
   bool bufferAnchor = false;
 
  private:
-  bool AtEnd() const { return pos_ >= text_.size(); }
-  unsigned char Peek(std::size_t ahead = 0) const {
-    return static_cast<unsigned char>(text_[pos_ + ahead]);
-  }
-  bool Has(std::size_t ahead) const { return pos_ + ahead < text_.size(); }
-  bool IsAlternation(unsigned char c) const {
-    return c == '|' || (newlineAlternates_ && c == '\n');
+  using Kind = ExpressionToken::Kind;
+
+  bool AtEnd() const { return at_ >= tokens_.size(); }
+  const ExpressionToken& Current() const { return tokens_[at_]; }
+  bool Is(Kind kind) const { return !AtEnd() && Current().kind == kind; }
+  char FirstByte(const ExpressionToken& token) const { return text_[token.offset]; }
+  char SecondByte(const ExpressionToken& token) const {
+    return token.length > 1 ? text_[token.offset + 1] : '\0';
   }
 
   bool Alternatives(Knowledge& out, int depth) {
     if (!Sequence(out, depth)) return false;
-    while (!AtEnd() && IsAlternation(Peek())) {
-      ++pos_;
+    while (Is(Kind::Alternation)) {
+      ++at_;
       Knowledge next;
       if (!Sequence(next, depth)) return false;
       out = Alternate(out, next);
@@ -152,304 +171,132 @@ class ExpressionReader {
 
   bool Sequence(Knowledge& out, int depth) {
     out = Exactly("");
-    while (!AtEnd() && !IsAlternation(Peek()) && Peek() != ')') {
+    while (!AtEnd() && !Is(Kind::Alternation) && !Is(Kind::GroupClose)) {
       Knowledge atom;
-      lead_.clear();
-      if (!Atom(atom, depth)) return false;
+      std::string lead;
+      if (!Atom(atom, lead, depth)) return false;
       // A repeat after \Q...\E applies to its last byte only.
-      if (!lead_.empty()) out = Concatenate(out, Exactly(lead_));
+      if (!lead.empty()) out = Concatenate(out, Exactly(lead));
       if (!Repeats(atom)) return false;
       out = Concatenate(out, atom);
     }
     return true;
   }
 
-  bool Atom(Knowledge& out, int depth) {
-    const unsigned char c = Peek();
-    switch (c) {
-      case '(':
-        if (depth >= kMaxDepth || (Has(1) && Peek(1) == '?')) return false;
-        ++pos_;
-        if (!Alternatives(out, depth + 1) || AtEnd() || Peek() != ')') return false;
-        ++pos_;
-        return true;
-      case '[':
-        out = Knowledge();
-        return Bracket();
-      case '.':
-        ++pos_;
-        hasDot = true;
-        out = Knowledge();
-        return true;
-      case '\\':
-        return Escape(out);
-      case '^':
-      case '$':
-        ++pos_;
-        out = Exactly("");
-        return true;
-      case '*':
-      case '+':
-      case '?':
-      case '{':
-        return false;
-      default:
-        ++pos_;
-        if (c == '\n') mayMatchNewline = true;
-        out = Exactly(std::string(1, static_cast<char>(c)));
-        return true;
-    }
-  }
-
-  bool Repeats(Knowledge& atom) {
-    while (!AtEnd()) {
-      std::size_t min = 0;
-      std::size_t max = kUnbounded;
-      switch (Peek()) {
-        case '*':
-          ++pos_;
-          break;
-        case '+':
-          ++pos_;
-          min = 1;
-          break;
-        case '?':
-          ++pos_;
-          max = 1;
-          break;
-        case '{':
-          if (!Interval(min, max)) return false;
-          break;
-        default:
-          return true;
-      }
-      atom = Repeat(atom, min, max);
-    }
-    return true;
-  }
-
-  // {n}, {n,} or {n,m}; anything else is not an interval Boost would have compiled.
-  bool Interval(std::size_t& min, std::size_t& max) {
-    ++pos_;
-    if (!Number(min)) return false;
-    max = min;
-    if (!AtEnd() && Peek() == ',') {
-      ++pos_;
-      max = kUnbounded;
-      if (!AtEnd() && Peek() != '}' && !Number(max)) return false;
-    }
-    if (AtEnd() || Peek() != '}' || max < min) return false;
-    ++pos_;
-    return true;
-  }
-
-  bool Number(std::size_t& value) {
-    const std::size_t start = pos_;
-    value = 0;
-    while (!AtEnd() && Peek() >= '0' && Peek() <= '9' && pos_ - start < 9) {
-      value = value * 10 + (Peek() - '0');
-      ++pos_;
-    }
-    return pos_ > start && (AtEnd() || Peek() < '0' || Peek() > '9');
-  }
-
-  // An escape outside a bracket expression.
-  bool Escape(Knowledge& out) {
-    if (!Has(1)) return false;
-    const unsigned char e = Peek(1);
-    pos_ += 2;
+  // One token, or a group; `lead` receives the bytes of a quoted sequence
+  // before its last, which come before the atom.
+  bool Atom(Knowledge& out, std::string& lead, int depth) {
+    const ExpressionToken& token = tokens_[at_++];
     out = Exactly("");
-    switch (e) {
-      case 'b':
-      case 'B':
-      case '<':
-      case '>':
-        return true;  // word assertions look at the neighbouring bytes only
-      case 'A':
-      case 'z':
-      case 'Z':
-      case 'G':
-      case '`':
-      case '\'':
-        bufferAnchor = true;
+    switch (token.kind) {
+      case Kind::GroupOpen:
+        if (depth >= kMaxDepth || token.group != ExpressionToken::Group::Capture) return false;
+        if (!Alternatives(out, depth + 1) || !Is(Kind::GroupClose)) return false;
+        ++at_;
         return true;
-      case 'Q': {
-        std::string quoted = QuotedSequence();
-        if (quoted.find('\n') != std::string::npos) mayMatchNewline = true;
-        // An empty one leaves a following repeat to the atom before it.
-        if (quoted.empty() && !AtEnd() &&
-            std::string_view("*+?{").find(static_cast<char>(Peek())) != std::string_view::npos) {
+      case Kind::Bracket:
+        out = Knowledge();
+        return Bracket(token);
+      case Kind::AnyCharacter:
+        if (FirstByte(token) == '.') hasDot = true;
+        if (FirstByte(token) == '\\') mayMatchNewline = true;  // \C: any byte
+        out = Knowledge();
+        return true;
+      case Kind::Anchor:
+        if (std::string_view("AzZG`'").find(SecondByte(token)) != std::string_view::npos) {
+          bufferAnchor = true;
+        }
+        return true;  // ^ $ and word assertions look at the neighbouring bytes only
+      case Kind::Literal:
+        return Literal(token, out, lead);
+      case Kind::ClassEscape: {
+        bool mayHoldNewline = false;
+        if (token.length != 2 || !KnownClassLetter(SecondByte(token), mayHoldNewline)) {
           return false;
         }
-        if (quoted.size() > 1) {
-          out = Exactly(quoted.substr(quoted.size() - 1));
-          quoted.pop_back();
-          lead_ = std::move(quoted);
-        } else {
-          out = Exactly(quoted);
-        }
+        if (mayHoldNewline) mayMatchNewline = true;
+        out = Knowledge();
         return true;
       }
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9':
+      case Kind::BackReference:
         out = Knowledge();  // a back-reference repeats text matched elsewhere
         return true;
       default:
-        break;
-    }
-    char literal = 0;
-    bool classMayHoldNewline = false;
-    if (EscapedCharacter(e, literal)) {
-      if (literal == '\n') mayMatchNewline = true;
-      out = Exactly(std::string(1, literal));
-      return true;
-    }
-    if (EscapedClass(e, classMayHoldNewline)) {
-      if (classMayHoldNewline) mayMatchNewline = true;
-      out = Knowledge();
-      return true;
-    }
-    return false;
-  }
-
-  // The byte an escape stands for, where it stands for one byte only.
-  static bool EscapedCharacter(unsigned char e, char& c) {
-    static constexpr struct {
-      unsigned char escape;
-      char byte;
-    } kControls[] = {{'n', '\n'}, {'t', '\t'},   {'r', '\r'}, {'f', '\f'},
-                     {'a', '\a'}, {'e', '\x1b'}, {'v', '\v'}};
-    for (const auto& control : kControls) {
-      if (control.escape == e) {
-        c = control.byte;
-        return true;
-      }
-    }
-    if (IsAsciiPunctuation(e) && e != '<' && e != '>' && e != '`' && e != '\'') {
-      c = static_cast<char>(e);
-      return true;
-    }
-    return false;
-  }
-
-  // A one-letter class escape, and whether its members may include a newline.
-  static bool EscapedClass(unsigned char e, bool& mayHoldNewline) {
-    static constexpr std::string_view kNewlineFree = "dwluhSV";
-    static constexpr std::string_view kWithNewline = "DWLUHsCX";
-    mayHoldNewline = kWithNewline.find(static_cast<char>(e)) != std::string_view::npos;
-    return mayHoldNewline || kNewlineFree.find(static_cast<char>(e)) != std::string_view::npos;
-  }
-
-  // \Q...\E as Boost reads it: up to the first \E, skipping the byte after
-  // every other backslash, or to the end. pos_ is past the Q.
-  std::string QuotedSequence() {
-    const std::size_t start = pos_;
-    for (std::size_t i = pos_;;) {
-      const std::size_t slash = text_.find('\\', i);
-      if (slash == std::string_view::npos || slash + 1 >= text_.size()) {
-        pos_ = text_.size();
-        return std::string(text_.substr(start));
-      }
-      if (text_[slash + 1] == 'E') {
-        pos_ = slash + 2;
-        return std::string(text_.substr(start, slash - start));
-      }
-      i = slash + 2;
+        return false;
     }
   }
 
-  // A bracket expression: consumes one byte, never a known literal. Read
-  // only to find its end and whether a newline may be among its members.
-  bool Bracket() {
-    ++pos_;
-    bool newline = false;
-    if (!AtEnd() && Peek() == '^') {
-      ++pos_;
-      newline = true;
+  // Of the escapes, only the controls (\n \t ...) and escaped punctuation
+  // are taken at their word: \x, \c, \0 and escaped letters give no literal.
+  bool KnownEscape(const ExpressionToken& token) const {
+    if (FirstByte(token) != '\\' || SecondByte(token) == 'Q') return true;
+    const auto e = static_cast<unsigned char>(SecondByte(token));
+    return token.length == 2 &&
+           (std::string_view("ntrfaev").find(static_cast<char>(e)) != std::string_view::npos ||
+            IsAsciiPunctuation(e));
+  }
+
+  bool Literal(const ExpressionToken& token, Knowledge& out, std::string& lead) {
+    if (!KnownEscape(token)) return false;
+    std::string bytes = token.text;
+    if (bytes.find('\n') != std::string::npos) mayMatchNewline = true;
+    // An empty \Q\E leaves a following repeat to the atom before it.
+    if (bytes.empty() && Is(Kind::Quantifier)) return false;
+    if (bytes.size() > 1) {
+      out = Exactly(bytes.substr(bytes.size() - 1));
+      bytes.pop_back();
+      lead = std::move(bytes);
+    } else {
+      out = Exactly(std::move(bytes));
     }
-    bool first = true;
-    for (;;) {
-      if (AtEnd()) return false;
-      if (Peek() == ']' && !first) {
-        ++pos_;
-        break;
-      }
-      first = false;
-      if (Peek() == '[' && Has(1) && (Peek(1) == ':' || Peek(1) == '=' || Peek(1) == '.')) {
-        if (!NamedItem(newline)) return false;
-        continue;
-      }
-      char low = 0;
-      bool isCharacter = false;
-      if (!SetItem(low, isCharacter, newline)) return false;
-      if (isCharacter && Has(1) && Peek() == '-' && Peek(1) != ']') {
-        ++pos_;
-        char high = 0;
-        bool highIsCharacter = false;
-        if (!SetItem(high, highIsCharacter, newline) || !highIsCharacter) return false;
-        const auto lo = static_cast<unsigned char>(low);
-        const auto hi = static_cast<unsigned char>(high);
-        // Under collation a range follows the locale's order, not the bytes'.
-        if (collate_ || (lo <= '\n' && '\n' <= hi)) newline = true;
-      } else if (isCharacter && low == '\n') {
-        newline = true;
+    return true;
+  }
+
+  bool Repeats(Knowledge& atom) {
+    for (; Is(Kind::Quantifier); ++at_) atom = Repeat(atom, Current().min, Current().max);
+    return true;
+  }
+
+  // A bracket expression consumes one byte, never a known literal; read
+  // only for whether a newline may be among its members.
+  bool Bracket(const ExpressionToken& token) {
+    bool newline = token.negated;
+    for (const BracketItem& item : BracketItems(text_, token, dialect_)) {
+      switch (item.kind) {
+        case BracketItem::Kind::Character:
+          newline = newline || item.first == '\n';
+          break;
+        case BracketItem::Kind::Range: {
+          const auto lo = static_cast<unsigned char>(item.first);
+          const auto hi = static_cast<unsigned char>(item.last);
+          // Under collation a range follows the locale's order, not the bytes'.
+          newline = newline || collate_ || (lo <= '\n' && '\n' <= hi);
+          break;
+        }
+        case BracketItem::Kind::Class: {
+          bool mayHoldNewline = true;
+          const bool known = item.name.size() == 1 ? KnownClassLetter(item.name[0], mayHoldNewline)
+                                                   : NewlineFreeClass(item.name);
+          newline = newline || item.negated || !known || (item.name.size() == 1 && mayHoldNewline);
+          break;
+        }
+        case BracketItem::Kind::Equivalence:
+        case BracketItem::Kind::Collating:
+          newline = true;
+          break;
+        case BracketItem::Kind::Unknown:
+          return false;
       }
     }
     if (newline) mayMatchNewline = true;
     return true;
   }
 
-  // [:name:], [=x=] or [.x.] inside a bracket expression.
-  bool NamedItem(bool& newline) {
-    const char delimiter = static_cast<char>(Peek(1));
-    const std::size_t nameStart = pos_ + 2;
-    const std::size_t close =
-        nameStart < text_.size() ? text_.find(delimiter, nameStart + 1) : std::string_view::npos;
-    if (close == std::string_view::npos || close + 1 >= text_.size() || text_[close + 1] != ']') {
-      return false;
-    }
-    if (delimiter != ':' || !NewlineFreeClass(text_.substr(nameStart, close - nameStart))) {
-      newline = true;
-    }
-    pos_ = close + 2;
-    return true;
-  }
-
-  // One member of a bracket expression or one end of a range.
-  bool SetItem(char& c, bool& isCharacter, bool& newline) {
-    if (Peek() != '\\') {
-      c = static_cast<char>(Peek());
-      isCharacter = true;
-      ++pos_;
-      return true;
-    }
-    if (!Has(1)) return false;
-    const unsigned char e = Peek(1);
-    pos_ += 2;
-    if (EscapedCharacter(e, c)) {
-      isCharacter = true;
-      return true;
-    }
-    bool mayHoldNewline = false;
-    if (e == 'b' || !EscapedClass(e, mayHoldNewline)) return false;
-    if (mayHoldNewline) newline = true;
-    isCharacter = false;
-    return true;
-  }
-
   std::string_view text_;
-  bool newlineAlternates_;
+  const Dialect& dialect_;
+  std::vector<ExpressionToken> tokens_;
   bool collate_;
-  std::size_t pos_ = 0;
-  // Bytes of a quoted sequence before its last, which the atom stands for.
-  std::string lead_;
+  std::size_t at_ = 0;
 };
 
 // How often a byte turns up in ordinary text, source code and logs, on a
@@ -500,8 +347,11 @@ std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(const internal
         static_cast<unsigned>(boost::regbase::no_perl_ex) | static_cast<unsigned>(rc::icase) |
         static_cast<unsigned>(rc::collate) | static_cast<unsigned>(boost::regbase::newline_alt));
     if ((flags & boost::regbase::no_perl_ex) == 0 || (flags & ~known) != 0) return nullptr;
-    ExpressionReader reader(engine.text, (flags & boost::regbase::newline_alt) != 0,
-                            (flags & rc::collate) != 0);
+    // Boost's perl syntax without extensions is the classic dialect whose
+    // every element is at its default.
+    internal::Dialect dialect;
+    dialect.newlineAlternates = (flags & boost::regbase::newline_alt) != 0;
+    ExpressionReader reader(engine.text, dialect, (flags & rc::collate) != 0);
     if (!reader.Read(knowledge)) return nullptr;
     mayMatchNewline = reader.mayMatchNewline;
     hasDot = reader.hasDot;

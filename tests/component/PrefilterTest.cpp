@@ -97,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"DotMayConsumeANewline", "ab.cd", DefaultOptions(), "ab", false},
         LiteralCase{"EscapedNewline", "a\\nb", DefaultOptions(), "a\nb", false},
         LiteralCase{"HexEscapeIsNotRead", "ab\\x41", DefaultOptions(), nullptr, false},
+        // A quoted sequence inside a group is all the group holds.
+        LiteralCase{"QuoteInsideGroup", "(\\Qab\\E)", DefaultOptions(), "ab", true},
+        // The engine ends a quote at the first \E, even right after a backslash.
+        LiteralCase{"QuoteEndsAtAnyBackslashE", "\\QC:\\\\E", DefaultOptions(), "C:\\", true},
         LiteralCase{"NewlineAlternates", "abc\ndef", With(Custom::NewlineAsAlternationOperator),
                     nullptr, false},
         LiteralCase{"LiteralsOption", "a.b*", With(Custom::Literals), "a.b*", true},
@@ -296,6 +300,26 @@ TEST(PrefilterComponent, TextWithoutTheLiteralIsNoMatchEvenWhereTheEngineWouldGi
 
 // Files without the literal are not searched, and GrepFiles and FindFiles
 // report exactly what they report without the prefilter.
+// Quoted sequences once made the prefilter look for a literal the match
+// does not hold, and a long text reported nothing found.
+TEST(PrefilterComponent, QuotedSequencesFindWhatTheEngineFinds) {
+  const struct {
+    const char* expression;
+    const char* found;
+  } cases[] = {{"(\\Qab\\E)", "ab"}, {"\\QC:\\\\E", "C:\\"}};
+  for (const auto& c : cases) {
+    const std::string text = std::string(6000, '.') + "x" + c.found + "y\n" + std::string(6000, '.');
+    Custom component(nullptr);
+    component.SetExpression(c.expression);
+    component.SetStringToMatch(text.c_str());
+    std::vector<std::string> matches;
+    component.OnGrepping = [&matches](TObject*, const CPPStringArray& parts, unsigned, unsigned,
+                                      bool&) { matches.push_back(parts[0]); };
+    EXPECT_EQ(component.Grep(), 1u) << c.expression;
+    EXPECT_EQ(matches, std::vector<std::string>{c.found}) << c.expression;
+  }
+}
+
 TEST(PrefilterComponent, FileOperationsSkipFilesWithoutTheLiteral) {
   const TempTree tree;
   tree.Write("a.log", "user=bob took 95ms\nuser=eve took 12ms\n");
