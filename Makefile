@@ -69,7 +69,7 @@ test-thread: deps
 # seed corpus in fuzz/corpus/<target>; new inputs collect in the build folder,
 # crashes in $(FUZZ_BUILD)/crashes. Fails on the first crash found.
 FUZZ_SECONDS ?= 60
-FUZZERS      ?= options_fuzzer matching_fuzzer formfile_fuzzer prefilter_fuzzer
+FUZZERS      ?= options_fuzzer matching_fuzzer formfile_fuzzer prefilter_fuzzer tokenizer_fuzzer
 FUZZ_ARGS    ?= -timeout=20 -rss_limit_mb=4096 -print_final_stats=1
 fuzz: deps
 	$(call ensure_debs,clang libclang-rt-14-dev)

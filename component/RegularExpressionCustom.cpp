@@ -15,6 +15,7 @@
 #include <RegexComponent/OptionElements.h>
 #include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/Escape.h>
+#include <RegexComponent/internal/Tokenizer.h>
 #include <RegexComponent/internal/FileOperationLock.h>
 #include <RegexComponent/internal/FileWalk.h>
 #include <RegexComponent/internal/FormatNesting.h>
@@ -349,6 +350,12 @@ std::ptrdiff_t RegularExpressionCustom::GetExpressionErrorOffset() const {
 std::string RegularExpressionCustom::Escape(const std::string& text, OptionSet options,
                                             bool perlSyntax) {
   return EscapeForSyntax(text, FlagWord(options, kOptionElements), perlSyntax);
+}
+
+std::vector<ExpressionToken> RegularExpressionCustom::Tokens(const std::string& expression,
+                                                             OptionSet options, bool perlSyntax) {
+  return internal::Tokenize(expression,
+                            internal::DialectOf(FlagWord(options, kOptionElements), perlSyntax));
 }
 
 void RegularExpressionCustom::SetExpressionLocale(const std::locale& locale) { FLocale = locale; }

@@ -6,15 +6,36 @@
 // tokens must count the engine's capturing groups, and every name a token
 // gives a group must be one of the engine's names for that index.
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/regex.hpp>
 
+#include <RegexComponent/FlagWords.h>
 #include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/Tokenizer.h>
 
 namespace RegexComponent::internal {
+
+// The syntax a fuzz input's first byte picks: its high bit PerlSyntax, the
+// rest one of these classic words.
+inline std::pair<unsigned, bool> SyntaxOfFirstByte(unsigned char pick) {
+  using namespace FlagWords;  // NOLINT(google-build-using-namespace): the words read as a table
+  static constexpr unsigned kWords[] = {kNormal,
+                                        kExtended,
+                                        kBasic,
+                                        0,
+                                        kNormal | kNewlineAsAlternationOperator,
+                                        kNormal & ~kEscapeInCharacterSets,
+                                        kNormal & ~kCharacterClasses,
+                                        kNormal | kLimitedOperations,
+                                        kNormal | kBracesNotOperators,
+                                        kNormal & ~kBackReferences,
+                                        kLiterals};
+  return {kWords[(pick & 0x7Fu) % std::size(kWords)], (pick & 0x80u) != 0};
+}
 
 struct Agreement {
   bool compiled = false;  // the engine took the expression

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include <boost/regex.hpp>
 
 #include <RegexComponent/FlagWords.h>
+#include <RegexComponent/RegularExpressionCustom.h>
 #include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/Tokenizer.h>
 #include "fuzz/TokenizerAgreement.h"
@@ -236,6 +240,38 @@ TEST(Tokenizer, BytesOutsideTheSyntaxTableReadAsThemselves) {
       EXPECT_TRUE(literal) << name << ": byte " << b;
     }
   }
+}
+
+// The fuzz target's committed seeds (the faults of the old readers among
+// them) agree with the engine in every run of the suite, not only in a fuzz run.
+TEST(Tokenizer, CommittedSeedsAgreeWithTheEngine) {
+  namespace fs = std::filesystem;
+  const fs::path corpus = fs::path(REGEXCOMPONENT_SOURCE_DIR) / "fuzz/corpus/tokenizer_fuzzer";
+  ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
+  int replayed = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (seed.empty()) continue;
+    const auto [word, perl] = SyntaxOfFirstByte(static_cast<unsigned char>(seed[0]));
+    const Agreement agreement = CheckAgreement(seed.substr(1), word, perl);
+    EXPECT_TRUE(agreement.agrees) << entry.path() << ": " << agreement.why;
+    ++replayed;
+  }
+  EXPECT_GT(replayed, 0);
+}
+
+// The published call reads the component's option set as the component
+// compiles it.
+TEST(Tokenizer, PublishedCallFollowsTheOptionsAndPerlSyntax) {
+  using Custom = RegularExpressionCustom;
+  const auto perl = Custom::Tokens("(?<year>\\d{4})", Custom::DefaultExpressionOptions(), true);
+  EXPECT_EQ(Picture(perl), "(1<year> class:d {4,4} )");
+  Custom::OptionSet basic;
+  basic << Custom::Basic;
+  EXPECT_EQ(Picture(Custom::Tokens("\\(a\\)+", basic)), "(1 'a' ) '+'");
+  EXPECT_EQ(Picture(Custom::Tokens("(a)+")), "(1 'a' ) {1,}");
+  EXPECT_TRUE(Custom::Tokens("").empty());
 }
 
 }  // namespace

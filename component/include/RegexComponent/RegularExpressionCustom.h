@@ -16,6 +16,7 @@
 #include <RegexComponent/framework/CriticalSection.h>
 #include <RegexComponent/framework/SmallSet.h>
 
+#include <RegexComponent/ExpressionTokens.h>
 #include <RegexComponent/StringArray.h>
 
 namespace RegexComponent {
@@ -335,6 +336,16 @@ class RegularExpressionCustom : public TComponent {
   // Literals the text is returned unchanged. A NUL byte becomes \x{00}.
   static std::string Escape(const std::string& text, OptionSet options = DefaultExpressionOptions(),
                             bool perlSyntax = false);
+
+  // Returns the tokens of `expression` as the engine reads it under
+  // `options` (and `perlSyntax`): literal text, escapes, bracket
+  // expressions, groups with their number and name, quantifiers with their
+  // bounds, anchors, alternation, references, comments, and Error where the
+  // engine would refuse the text (see ExpressionTokens.h). Their spans tile
+  // the expression. Compiles nothing and raises no event.
+  static std::vector<ExpressionToken> Tokens(const std::string& expression,
+                                             OptionSet options = DefaultExpressionOptions(),
+                                             bool perlSyntax = false);
 
  private:
   // The subject text never changes in place: a new text is a new string. So
