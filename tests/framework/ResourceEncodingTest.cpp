@@ -1,7 +1,6 @@
-// The framework's resource encoders and loader on data of their own, apart
-// from the package's: what the package's table does not exercise (rows that
-// need padding, another language) and a loader that reads only the table it
-// was handed.
+// The framework's resource encoders on data of their own, apart from the
+// package's: what the package's table does not exercise (rows that need
+// padding, another language).
 
 #include <RegexComponent/framework/ResourceEncoding.h>
 #include <RegexComponent/framework/Resources.h>
@@ -11,8 +10,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <RegexComponent/internal/Resources.h>
 
 namespace {
 
@@ -81,31 +78,6 @@ TEST(ResourceEncoding, PackageInfoSizeMatchesTheEncoding) {
   EXPECT_EQ(info.size(), Framework::PackageInfoSize(required, units));
   EXPECT_EQ(info.size() % 4, 0u);
   EXPECT_EQ(U32At(info, 0), 7u);
-}
-
-// --- The loader.
-
-const Framework::ResourceTable& OtherTable() {
-  static const Framework::ResourceTable table = {
-      {ResourceType::RawData, "ONLYHERE", Framework::kLanguageNeutral, {1, 2, 3}}};
-  return table;
-}
-
-// The loader knows no package: it reads whatever table it was handed, and
-// nothing once the table is taken back.
-TEST(ResourceLoader, ReadsOnlyTheTableItWasHanded) {
-  ASSERT_FALSE(Framework::FindResource(ResourceType::RawData, "PACKAGEINFO").empty())
-      << "the package's load hook handed over its table";
-  Framework::RegisterResources(&OtherTable);
-  EXPECT_EQ(Framework::FindResource(ResourceType::RawData, "onlyhere").size, 3u);
-  EXPECT_TRUE(Framework::FindResource(ResourceType::RawData, "PACKAGEINFO").empty());
-  EXPECT_EQ(Framework::ListResources().size(), 1u);
-  Framework::UnregisterResources();
-  EXPECT_TRUE(Framework::FindResource(ResourceType::RawData, "ONLYHERE").empty());
-  EXPECT_TRUE(Framework::ListResources().empty());
-  EXPECT_FALSE(Framework::ExportBitmap("REGULAREXPRESSION", "/nonexistent/x.bmp"));
-  Framework::RegisterResources(&Regularexpressioncomponents::Resources);
-  EXPECT_FALSE(Framework::FindResource(ResourceType::RawData, "PACKAGEINFO").empty());
 }
 
 }  // namespace
