@@ -16,13 +16,13 @@
 #include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/Escape.h>
 #include <RegexComponent/internal/FileOperationLock.h>
-#include <RegexComponent/internal/FileWalk.h>
+#include <RegexComponent/internal/files/FileWalk.h>
 #include <RegexComponent/internal/FormatNesting.h>
 #include <RegexComponent/internal/GrepWalk.h>
 #include <RegexComponent/internal/LineCounter.h>
 #include <RegexComponent/internal/MatchWalk.h>
 #include <RegexComponent/internal/OptionRules.h>
-#include <RegexComponent/internal/Prefilter.h>
+#include <RegexComponent/internal/prefilter/PrefilteredCalls.h>
 
 namespace RegexComponent {
 
