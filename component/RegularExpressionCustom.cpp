@@ -1,29 +1,25 @@
 #include <RegexComponent/RegularExpressionCustom.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
-#include <initializer_list>
 #include <iterator>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string_view>
 #include <utility>
 
-#include <RegexComponent/FlagWords.h>
 #include <RegexComponent/OptionElements.h>
 #include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/Escape.h>
-#include <RegexComponent/internal/Tokenizer.h>
-#include <RegexComponent/internal/FileOperationLock.h>
-#include <RegexComponent/internal/FileWalk.h>
+#include <RegexComponent/internal/FlagWord.h>
 #include <RegexComponent/internal/FormatNesting.h>
 #include <RegexComponent/internal/GrepWalk.h>
 #include <RegexComponent/internal/LineCounter.h>
+#include <RegexComponent/internal/MatchParts.h>
 #include <RegexComponent/internal/MatchWalk.h>
 #include <RegexComponent/internal/OptionRules.h>
-#include <RegexComponent/internal/Prefilter.h>
+#include <RegexComponent/internal/ScopedAssign.h>
+#include <RegexComponent/internal/Tokenizer.h>
+#include <RegexComponent/internal/files/FileOperationLock.h>
+#include <RegexComponent/internal/prefilter/PrefilteredCalls.h>
 
 namespace RegexComponent {
 
@@ -33,105 +29,11 @@ using internal::EscapeForSyntax;
 using internal::TranslateMatchFlags;
 using internal::TranslateSyntax;
 
-Framework::TCriticalSection* FileOperationLock = nullptr;
-RegularExpressionCustom* RegularExpressionCustom::CurrentPointer = nullptr;
-
 namespace {
 
 using Custom = RegularExpressionCustom;
 using OptionSet = Custom::OptionSet;
 using MatchSet = Custom::MatchSet;
-
-// Gives `target` a value for the life of the guard and puts the previous value
-// back on every way out, exceptions included.
-template <typename T>
-class ScopedAssign {
- public:
-  ScopedAssign(T& target, T value) : target_(target), saved_(std::exchange(target, value)) {}
-  ~ScopedAssign() { target_ = saved_; }
-  ScopedAssign(const ScopedAssign&) = delete;
-  ScopedAssign& operator=(const ScopedAssign&) = delete;
-
- private:
-  T& target_;
-  T saved_;
-};
-
-// Copies `source` into `target` when the guard goes, on every way out.
-template <typename T>
-class AssignOnExit {
- public:
-  AssignOnExit(T& target, const T& source) : target_(target), source_(source) {}
-  ~AssignOnExit() { target_ = source_; }
-  AssignOnExit(const AssignOnExit&) = delete;
-  AssignOnExit& operator=(const AssignOnExit&) = delete;
-
- private:
-  T& target_;
-  const T& source_;
-};
-
-// Starts a file operation's count of the files it searches at 0. The count
-// stays for FilesSearched once the operation ends; a nested operation of the
-// same component gives the outer one its count back instead, on every way out.
-class SearchedCountScope {
- public:
-  SearchedCountScope(std::atomic<unsigned>& count, bool& counting)
-      : count_(count),
-        counting_(counting),
-        nested_(std::exchange(counting, true)),
-        outer_(count.exchange(0, std::memory_order_relaxed)) {}
-  ~SearchedCountScope() {
-    if (nested_) count_.store(outer_, std::memory_order_relaxed);
-    counting_ = nested_;
-  }
-  SearchedCountScope(const SearchedCountScope&) = delete;
-  SearchedCountScope& operator=(const SearchedCountScope&) = delete;
-
- private:
-  std::atomic<unsigned>& count_;
-  bool& counting_;
-  bool nested_;
-  unsigned outer_;
-};
-
-// The largest offset a position of OnGreppingFiles can carry: 0xFFFFFFFF
-// stands for a sub-expression that took no part.
-constexpr std::uint64_t kLargestPosition = 0xFFFFFFFEu;
-
-// Holds FileOperationLock and names the running component in CurrentPointer
-// for the life of a file walk. A walk started from a handler of another walk
-// on the same thread re-enters the lock and gives the outer component back
-// when it ends, also when an exception passes through.
-class FileOperationScope {
- public:
-  explicit FileOperationScope(Custom* component)
-      : lock_(*FileOperationLock), outer_(std::exchange(Custom::CurrentPointer, component)) {}
-  ~FileOperationScope() { Custom::CurrentPointer = outer_; }
-  FileOperationScope(const FileOperationScope&) = delete;
-  FileOperationScope& operator=(const FileOperationScope&) = delete;
-
-  // The component whose walk this one runs inside, or null.
-  Custom* Outer() const { return outer_; }
-
- private:
-  std::lock_guard<Framework::TCriticalSection>
-      lock_;  // taken before the pointer is set, left after
-  Custom* outer_;
-};
-
-// Returns the text of one sub-expression, empty when it took no part: what
-// sub_match::str() returns. str() appends one character at a time, several
-// nanoseconds a byte; the range constructor copies in one go.
-std::string PartText(const boost::sub_match<const char*>& part) {
-  return part.matched ? std::string(part.first, part.second) : std::string();
-}
-
-std::string_view PartView(const boost::sub_match<const char*>& part) {
-  return part.matched
-             ? std::string_view(part.first, static_cast<std::size_t>(part.second - part.first))
-             : std::string_view();
-}
 
 bool HoldsMatch(const MatchResults* m) { return m != nullptr && !m->empty() && (*m)[0].matched; }
 
@@ -173,40 +75,7 @@ void AppendParts(CPPStringArray& parts, const MatchResults* m, bool asViews) {
   parts.push_back(PartText(m->suffix()));
 }
 
-// Returns the OR of the values of the elements in `set`, read from `rows`.
-template <typename Set, typename Rows>
-unsigned FlagWord(Set set, const Rows& rows) {
-  unsigned word = 0;
-  for (const auto& row : rows) {
-    if (set.Contains(row.element)) word |= row.flag;
-  }
-  return word;
-}
-
 }  // namespace
-
-namespace {
-// Guards the creation and destruction of FileOperationLock. Constant-
-// initialised and never destroyed, so the unload hook can use it whatever
-// order static objects are torn down in.
-std::mutex gLockLifetime;
-}  // namespace
-
-// The first components of a process may be created on several threads at
-// once: the check and the creation must be one step, or two locks get made
-// and file operations on different threads stop excluding each other. Every
-// thread that later uses the lock has created a component (or loaded the
-// package), so it has passed this mutex after the lock was stored.
-void CreateFileOperationLock() {
-  const std::lock_guard<std::mutex> guard(gLockLifetime);
-  if (FileOperationLock == nullptr) FileOperationLock = new Framework::TCriticalSection;
-}
-
-void DestroyFileOperationLock() {
-  const std::lock_guard<std::mutex> guard(gLockLifetime);
-  delete FileOperationLock;
-  FileOperationLock = nullptr;
-}
 
 RegularExpressionCustom::RegularExpressionCustom(TComponent* owner)
     : TComponent(owner),
@@ -531,123 +400,6 @@ void RegularExpressionCustom::Merge(std::string& result) {
   });
   if (FMergeCopy) text.append(copied, end);
   result = std::move(text);
-}
-
-RegularExpressionCustom::OptionSet RegularExpressionCustom::FileOperationOptions() const {
-  OptionSet options = DefaultExpressionOptions();
-  if (FExpressionOptions.Contains(CaseInsensitive)) options << CaseInsensitive;
-  return options;
-}
-
-template <typename Walk>
-unsigned RegularExpressionCustom::RunFileOperation(const Walk& walk) {
-  // Counted for this call alone and stored on every way out, so that a
-  // nested file operation of a handler does not add to it.
-  unsigned skipped = 0;
-  const AssignOnExit<unsigned> storeSkipped(FSkippedFiles, skipped);
-  const SearchedCountScope searched(FFilesSearched, FCountingSearched);
-  if (FExpression.empty() || FFilesToMatch.empty()) return 0;
-  const EngineExpression engine =
-      TranslateSyntax(FExpression, FlagWord(FileOperationOptions(), kOptionElements), FPerlSyntax);
-  const boost::regex expression(engine.text, engine.flags | boost::regex_constants::no_except);
-  if (expression.status() != 0) return 0;
-  const int groups = static_cast<int>(expression.mark_count());
-  const boost::regex_constants::match_flag_type flags =
-      TranslateMatchFlags(GetMatchFlags(), FPerlSyntax);
-  FileWalkSettings settings;
-  settings.recursive = FDirectoryRecursion;
-  settings.maxMatchOffset = kLargestPosition;
-  settings.searched = &FFilesSearched;
-  // A file without the literal every match holds never reaches the engine,
-  // and in one that has it the engine may see only the lines that do.
-  const std::shared_ptr<const LiteralPrefilter> filter =
-      PrefilterEnabled() ? LiteralPrefilter::Analyse(engine, expression) : nullptr;
-  if (filter) {
-    settings.prefilter = [&filter](std::string_view text) {
-      return prefilter_detail::OccursOrCount(*filter, text.data(), text.data() + text.size());
-    };
-    settings.literal = filter.get();
-  }
-  settings.onError = [this, &skipped](const std::string& file, const std::string& error) {
-    ++skipped;
-    if (OnFileError) OnFileError(this, file.c_str(), error.c_str());
-  };
-  FileOperationScope scope(this);
-  // A walk started from a handler of this component's own walk gives the
-  // outer walk its group count back when it ends, on every way out; an
-  // outermost walk leaves its count behind.
-  std::optional<ScopedAssign<int>> outerWalk;
-  if (scope.Outer() == this) {
-    outerWalk.emplace(FFileExpressionResult, groups);
-  } else {
-    FFileExpressionResult = groups;
-  }
-  return walk(FFilesToMatch, expression, flags, settings);
-}
-
-unsigned RegularExpressionCustom::GrepFiles() {
-  return RunFileOperation([](const std::string& spec, const boost::regex& expression,
-                             boost::regex_constants::match_flag_type flags,
-                             const FileWalkSettings& settings) {
-    return GrepFileTree(
-        spec, expression, flags, settings,
-        [](const std::string& file, const MatchResults& match, const FileText& text) {
-          const ScopedAssign<const FileText*> current(CurrentPointer->FCurrentFile, &text);
-          return GrepFilesCallback(file.c_str(), match, text.bytes.data());
-        });
-  });
-}
-
-unsigned RegularExpressionCustom::FindFiles() {
-  return RunFileOperation([](const std::string& spec, const boost::regex& expression,
-                             boost::regex_constants::match_flag_type flags,
-                             const FileWalkSettings& settings) {
-    return FindFileTree(
-        spec, expression, flags, settings, [](const std::string& file, const FileText& text) {
-          const ScopedAssign<const FileText*> current(CurrentPointer->FCurrentFile, &text);
-          return FindFilesCallback(file.c_str());
-        });
-  });
-}
-
-std::string_view RegularExpressionCustom::CurrentFileText() const {
-  return FCurrentFile != nullptr ? FCurrentFile->bytes : std::string_view();
-}
-
-bool RegularExpressionCustom::GrepFilesCallback(const char* file, const MatchResults& match,
-                                                const char* fileBegin) {
-  Custom* component = CurrentPointer;
-  if (component == nullptr || !component->OnGreppingFiles) return true;
-  // Views into the walked file's bytes, which the walk's owner keeps and the
-  // array borrows; copies of the array share them. Called from elsewhere,
-  // with no file being walked, the texts are copied.
-  const FileText* walked = component->FCurrentFile;
-  CPPStringArray parts(CPPStringArray::Borrowing{}, walked != nullptr ? &walked->owner : nullptr,
-                       nullptr, nullptr, 0);
-  CPPUnsignedArray positions;
-  // The count is read again each step, as a handler may start another file
-  // operation on the same component.
-  for (int i = 0; i <= component->FFileExpressionResult; ++i) {
-    // A group that took no part has the position 0xFFFFFFFF, Boost's -1.
-    positions.push_back(match[i].matched ? static_cast<unsigned>(match[i].first - fileBegin)
-                                         : static_cast<unsigned>(-1));
-    if (walked != nullptr) {
-      parts.AppendView(PartView(match[i]));
-    } else {
-      parts.push_back(PartText(match[i]));
-    }
-  }
-  bool bcontinue = true;
-  component->OnGreppingFiles(component, file, parts, positions, bcontinue);
-  return bcontinue;
-}
-
-bool RegularExpressionCustom::FindFilesCallback(const char* file) {
-  Custom* component = CurrentPointer;
-  if (component == nullptr || !component->OnFindFiles) return true;
-  bool bcontinue = true;
-  component->OnFindFiles(component, file, bcontinue);
-  return bcontinue;
 }
 
 }  // namespace RegexComponent

@@ -26,7 +26,7 @@
 
 #include <RegexComponent/RegularExpressionCustom.h>
 #include <RegexComponent/internal/EngineFlags.h>
-#include <RegexComponent/internal/Prefilter.h>
+#include <RegexComponent/internal/prefilter/PrefilteredCalls.h>
 
 namespace prefilter_differential {
 

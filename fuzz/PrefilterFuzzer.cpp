@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <RegexComponent/internal/Prefilter.h>
+#include <RegexComponent/internal/prefilter/PrefilteredCalls.h>
 
 #include "PrefilterDifferential.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 
 #include <RegexComponent/framework/Resources.h>
-#include <RegexComponent/internal/FileOperationLock.h>
+#include <RegexComponent/internal/files/FileOperationLock.h>
 #include <RegexComponent/internal/OwnUnits.h>
 #include <RegexComponent/internal/Resources.h>
 

@@ -15,6 +15,7 @@
 
 #include <RegexComponent/RegularExpression.h>
 #include "tests/TempTree.h"
+#include "tests/component/LockProbe.h"
 #include "tests/component/TestSets.h"
 
 namespace RegexComponent {
@@ -251,6 +252,70 @@ TEST_F(FileOperationsTest, NestedFileOperationGivesTheOuterComponentBack) {
   EXPECT_TRUE(innerEvents.routedToSender);
   EXPECT_EQ(RegularExpressionCustom::CurrentPointer, nullptr);
 }
+
+// The nested walk's handler throws and the outer handler catches it: the
+// inner walk's scope must put the outer component back and keep the lock,
+// which this thread still holds for the outer walk, or the outer walk's later
+// events would lose their component and other threads would walk in between.
+TEST_F(FileOperationsTest, ExceptionOutOfANestedWalkGivesTheOuterWalkItsComponentBack) {
+  RegularExpression inner(nullptr);
+  inner.SetExpression("key");
+  inner.SetFilesToMatch(At("d/b.log").c_str());
+  inner.OnGreppingFiles = [](TObject*, AnsiString, const CPPStringArray&, CPPUnsignedArray, bool&) {
+    throw std::runtime_error("inner handler failed");
+  };
+  std::vector<bool> outerNamedAfterInner;  // per outer event
+  bool lockHeldThroughout = true;
+  events.inside = [&](RegularExpressionCustom& outer, CPPUnsignedArray&) {
+    EXPECT_THROW(inner.GrepFiles(), std::runtime_error);
+    outerNamedAfterInner.push_back(RegularExpressionCustom::CurrentPointer == &outer);
+    lockHeldThroughout = lockHeldThroughout && !FileOperationLockIsFree();
+  };
+  EXPECT_EQ(component.GrepFiles(), 2u);
+  EXPECT_EQ(component.FindFiles(), 1u);
+  EXPECT_EQ(outerNamedAfterInner, (std::vector<bool>{true, true, true}));
+  EXPECT_TRUE(lockHeldThroughout);
+  EXPECT_TRUE(events.routedToSender);
+  EXPECT_EQ(RegularExpressionCustom::CurrentPointer, nullptr);
+  EXPECT_TRUE(FileOperationLockIsFree());
+}
+
+// The engine gives up on a file in the middle of a walk (std::runtime_error,
+// too much backtracking), after events for the files before it: the
+// exception reaches the caller with the pointer cleared and the lock left.
+struct GivingUpCase {
+  const char* name;
+  unsigned (RegularExpressionCustom::*operation)();
+  std::size_t eventsBeforeTheThrow;
+};
+
+void PrintTo(const GivingUpCase& c, std::ostream* os) { *os << c.name; }
+
+class EngineGivesUpMidWalkTest : public testing::TestWithParam<GivingUpCase>, protected TempTree {};
+
+TEST_P(EngineGivesUpMidWalkTest, ThePointerIsClearedAndTheLockLeft) {
+  const GivingUpCase& c = GetParam();
+  Write("d/a.txt", "key=1\nkey=2\n");
+  Write("d/b.txt", std::string(40, 'x') + "\n");  // the alternative backtracks here
+  RegularExpression component(nullptr);
+  FileEvents events;
+  events.Attach(component);
+  component.SetExpression("key=[0-9]|(x+x+)+y");
+  component.SetFilesToMatch(At("d/*.txt").c_str());
+  EXPECT_THROW((component.*c.operation)(), std::runtime_error);
+  EXPECT_EQ(events.hits.size() + events.found.size(), c.eventsBeforeTheThrow);
+  EXPECT_TRUE(events.routedToSender);
+  EXPECT_EQ(RegularExpressionCustom::CurrentPointer, nullptr);
+  EXPECT_TRUE(FileOperationLockIsFree());
+  component.SetExpression("key=[0-9]");
+  EXPECT_EQ((component.*c.operation)(), c.eventsBeforeTheThrow) << "the next walk runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, EngineGivesUpMidWalkTest,
+    testing::Values(GivingUpCase{"GrepFiles", &RegularExpressionCustom::GrepFiles, 2},
+                    GivingUpCase{"FindFiles", &RegularExpressionCustom::FindFiles, 1}),
+    [](const testing::TestParamInfo<GivingUpCase>& info) { return std::string(info.param.name); });
 
 // A file operation started from the handler of the same component's walk,
 // with an expression of another group count: the outer walk's later events

@@ -1,4 +1,4 @@
-#include <RegexComponent/internal/FileWalk.h>
+#include <RegexComponent/internal/files/FileWalk.h>
 
 #include <fcntl.h>
 #include <stdlib.h>

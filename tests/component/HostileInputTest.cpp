@@ -24,6 +24,7 @@
 #include "tests/Unprivileged.h"
 #include "tests/component/DeepTree.h"
 #include "tests/component/EventRecorder.h"
+#include "tests/component/LockProbe.h"
 #include "tests/component/TestSets.h"
 
 namespace RegexComponent {
@@ -333,15 +334,6 @@ unsigned WithinSeconds(const std::function<unsigned()>& operation) {
     std::abort();  // the blocked thread cannot be joined; end the process visibly
   }
   return result.get();
-}
-
-bool FileOperationLockIsFree() {
-  bool free = false;
-  std::thread([&] {
-    free = FileOperationLock->TryEnter();
-    if (free) FileOperationLock->Leave();
-  }).join();
-  return free;
 }
 
 class HostileTreeTest : public testing::Test, protected TempTree {

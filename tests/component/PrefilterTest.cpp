@@ -1,4 +1,4 @@
-#include <RegexComponent/internal/Prefilter.h>
+#include <RegexComponent/internal/prefilter/PrefilteredCalls.h>
 
 #include <gtest/gtest.h>
 

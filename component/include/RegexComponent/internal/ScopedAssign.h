@@ -19,4 +19,18 @@ class ScopedAssign {
   T saved_;
 };
 
+// Copies `source` into `target` when the guard goes, on every way out.
+template <typename T>
+class AssignOnExit {
+ public:
+  AssignOnExit(T& target, const T& source) : target_(target), source_(source) {}
+  ~AssignOnExit() { target_ = source_; }
+  AssignOnExit(const AssignOnExit&) = delete;
+  AssignOnExit& operator=(const AssignOnExit&) = delete;
+
+ private:
+  T& target_;
+  const T& source_;
+};
+
 }  // namespace RegexComponent

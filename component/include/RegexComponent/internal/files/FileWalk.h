@@ -79,9 +79,9 @@ struct FileWalkSettings {
   // prefilter or the engine), whether or not it holds a match, as the walk
   // goes; a handler, or another thread, may read it.
   std::atomic<unsigned>* searched = nullptr;
-  // May be null: a literal every match holds (internal/Prefilter.h). Where
-  // no match can cross a line, the engine then runs over the lines of a file
-  // that hold it rather than over the whole file, with the same results.
+  // May be null: a literal every match holds (prefilter/LiteralPrefilter.h).
+  // Where no match can cross a line, the engine then runs over the lines of a
+  // file that hold it rather than over the whole file, with the same results.
   const LiteralPrefilter* literal = nullptr;
   // Files larger than this (by their reported size or by what reading them
   // delivers) are skipped and reported.

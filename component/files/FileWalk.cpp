@@ -1,6 +1,6 @@
-#include <RegexComponent/internal/FileWalk.h>
+#include <RegexComponent/internal/files/FileWalk.h>
 
-#include <RegexComponent/internal/Prefilter.h>
+#include <RegexComponent/internal/prefilter/PrefilteredCalls.h>
 
 #include <dirent.h>
 #include <fcntl.h>
