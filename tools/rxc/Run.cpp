@@ -19,9 +19,9 @@
 #include <RegexComponent/RegularExpressionInterface.h>
 #include <RegexComponent/framework/FormFile.h>
 #include "tools/rxc/CommandLine.h"
-#include "tools/rxc/Designer.h"
 #include "tools/rxc/Json.h"
 #include "tools/rxc/Output.h"
+#include "tools/rxc/PackageOperations.h"
 #include "tools/rxc/Report.h"
 
 namespace rxc {

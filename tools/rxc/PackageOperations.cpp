@@ -1,4 +1,4 @@
-#include "tools/rxc/Designer.h"
+#include "tools/rxc/PackageOperations.h"
 
 #include <filesystem>
 #include <iomanip>

@@ -5,6 +5,10 @@
 
 #include "tools/rxc/CommandLine.h"
 
+// The operations that work on the package itself rather than on one
+// component: palette and resources list what it holds, designer serves the
+// designer page for it.
+
 namespace rxc {
 
 // Returns the path of the package library that rxc loads for the designer
