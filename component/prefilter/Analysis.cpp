@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,7 +29,6 @@ namespace rc = boost::regex_constants;
 constexpr std::size_t kMaxKept = 256;
 // Deepest nesting of groups the reader follows; deeper gives no literal.
 constexpr int kMaxDepth = 200;
-constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
 
 // What every match of a piece of an expression is known to hold.
 struct Knowledge {
@@ -302,8 +300,8 @@ class ExpressionReader {
 
 }  // namespace
 
-std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(const internal::EngineExpression& engine,
-                                                                  const boost::regex& expression) {
+std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(
+    const internal::EngineExpression& engine, const boost::regex& expression) {
   if (expression.empty() || expression.status() != 0) return nullptr;
   const rc::syntax_option_type flags = engine.flags;
   const bool folded = (flags & rc::icase) != 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace RegexComponent::internal {
@@ -111,11 +112,29 @@ class Rewriter {
   std::string out_;
 };
 
+// Whether the rules are Boost's target syntax itself (the Normal word's):
+// then every token keeps its text, and compiling needs no tokens at all.
+bool RulesOfTheTarget(const SyntaxRules& r) {
+  const SyntaxRules target;
+  const auto fields = [](const SyntaxRules& x) {
+    return std::tie(x.escapesInSets, x.characterClasses, x.intervals, x.limitedOperations,
+                    x.backslashPlusQuestion, x.backslashBraces, x.backslashParentheses,
+                    x.backReferences, x.backslashVerticalBar);
+  };
+  return fields(r) == fields(target);
+}
+
 }  // namespace
 
 std::string RewriteForBoost(const std::string& expression, const Dialect& dialect,
                             std::vector<std::size_t>* origins) {
   if (origins != nullptr) origins->clear();
+  if (RulesOfTheTarget(dialect.rules)) {
+    for (std::size_t i = 0; origins != nullptr && i < expression.size(); ++i) {
+      origins->push_back(i);
+    }
+    return expression;
+  }
   return Rewriter(expression, dialect, origins).Run();
 }
 

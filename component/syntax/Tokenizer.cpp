@@ -16,9 +16,7 @@ using Group = ExpressionToken::Group;
 
 bool Has(unsigned word, unsigned element) { return (word & element) != 0; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) {
   if (IsDigit(c)) return c - '0';
   return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : c - 'A' + 10;
@@ -30,9 +28,10 @@ bool IsBlank(char c) {
 // What ends a # comment under (?x), as Boost ends it.
 bool IsLineSeparator(char c) { return c == '\n' || c == '\r' || c == '\f'; }
 
-// The one-letter escapes that stand for a set of characters (\d \w ...), in
-// the dialect: Perl adds \v \V \R (vertical space, a line ending) and \X, \C
-// are everywhere. Every other letter stands for itself, as Boost reads it.
+// The one-letter escapes that stand for a set of characters (\d \w ... and
+// \X, a combining sequence); Perl adds \v (vertical space) and \R (a line
+// ending). Every other letter stands for itself, as Boost reads it, but for
+// the few that ReadEscape reads as anchors, \C and the multi-byte escapes.
 bool IsClassLetter(char c, bool perl) {
   static constexpr std::string_view kClasses = "dDhHlLsSuUwWVX";
   if (kClasses.find(c) != std::string_view::npos) return true;
@@ -79,7 +78,8 @@ EscapedByte DecodeEscapedByte(std::string_view in, std::size_t at, bool perl) {
   if (c == 'x' && at + 2 < in.size() && in[at + 2] == '{') {
     std::size_t i = at + 3;
     long value = 0;
-    while (i < in.size() && IsHexDigit(in[i]) && value <= 0xFF) value = value * 16 + HexValue(in[i++]);
+    while (i < in.size() && IsHexDigit(in[i]) && value <= 0xFF)
+      value = value * 16 + HexValue(in[i++]);
     const std::size_t close = in.find('}', at + 3);
     const std::size_t end = close == std::string_view::npos ? in.size() : close + 1;
     if (i == at + 3 || value > 0xFF || i != close) return {-1, end};
@@ -94,7 +94,8 @@ EscapedByte DecodeEscapedByte(std::string_view in, std::size_t at, bool perl) {
   if (c == '0') {
     std::size_t i = at + 2;
     int value = 0;
-    while (i < in.size() && i < at + 5 && in[i] >= '0' && in[i] <= '7') value = value * 8 + (in[i++] - '0');
+    while (i < in.size() && i < at + 5 && in[i] >= '0' && in[i] <= '7')
+      value = value * 8 + (in[i++] - '0');
     return {value > 0xFF ? -1 : value, i};
   }
   return {static_cast<unsigned char>(c), at + 2};
@@ -122,7 +123,8 @@ std::size_t ItemEnd(std::string_view in, std::size_t i, const Dialect& dialect) 
     return BracketEscapeEnd(in, i);
   }
   const bool classes = dialect.perl || dialect.rules.characterClasses;
-  if (c == '[' && (AtIn(in, i + 1, '=') || AtIn(in, i + 1, '.') || (AtIn(in, i + 1, ':') && classes))) {
+  if (c == '[' &&
+      (AtIn(in, i + 1, '=') || AtIn(in, i + 1, '.') || (AtIn(in, i + 1, ':') && classes))) {
     // The name has at least one byte and ends at the next delimiter,
     // which must be followed by ']'; otherwise the engine stops here.
     const char delimiter = in[i + 1];
@@ -139,7 +141,8 @@ std::size_t ItemEnd(std::string_view in, std::size_t i, const Dialect& dialect) 
 // collating element [.x.]; a '[' before ':' or '=' is just the byte there.
 std::size_t RangeEndEnd(std::string_view in, std::size_t i, const Dialect& dialect) {
   if (in[i] == '[' && AtIn(in, i + 1, '.')) return ItemEnd(in, i, dialect);
-  if (in[i] == '\\' && (dialect.perl || dialect.rules.escapesInSets)) return BracketEscapeEnd(in, i);
+  if (in[i] == '\\' && (dialect.perl || dialect.rules.escapesInSets))
+    return BracketEscapeEnd(in, i);
   return i + 1;
 }
 
@@ -413,7 +416,10 @@ class Reader {
         }
         return;
       case '\'':
-        OpenNamedCapture(at, '\'');
+      case 'z':
+        // Boost takes the delimiter of (?'name' by its syntax class, which
+        // 'z' shares with the quote: (?zname z...) is a named group too.
+        OpenNamedCapture(at, c);
         return;
       case '(':
         OpenCondition(at);
@@ -750,19 +756,21 @@ class Reader {
   // \k'name' \k{name}. A negative number counts back from the groups opened so far.
   void ReadExtendedBackReference() {
     std::size_t i = pos_ + 2;
-    char close = 0;
-    if (At(i, '{')) close = '}';
-    if (At(i, '<')) close = '>';
-    if (At(i, '\'')) close = '\'';
-    if (close != 0) ++i;
+    // The bytes that may close the argument: as with (?'name', Boost goes
+    // by syntax class, and 'z' is of the quote's class.
+    std::string_view close;
+    if (At(i, '{')) close = "}";
+    if (At(i, '<')) close = ">";
+    if (At(i, '\'') || At(i, 'z')) close = "'z";
+    if (!close.empty()) ++i;
     const bool negative = At(i, '-');
     if (negative) ++i;
     const long long value = ParseNumber(i);
     std::string name;
     if (value >= 0) {
       while (i < in_.size() && IsDigit(in_[i])) ++i;
-    } else if (close != 0 && !negative) {
-      const std::size_t end = in_.find(close, i);
+    } else if (!close.empty() && !negative) {
+      const std::size_t end = in_.find_first_of(close, i);
       if (end == std::string_view::npos) {
         EmitErrorToEnd();
         return;
@@ -773,8 +781,8 @@ class Reader {
       Emit(Kind::Error, i - pos_);
       return;
     }
-    if (close != 0) {
-      if (!At(i, close)) {
+    if (!close.empty()) {
+      if (i >= in_.size() || close.find(in_[i]) == std::string_view::npos) {
         Emit(Kind::Error, i - pos_);
         return;
       }
@@ -929,7 +937,7 @@ BracketItem DecodeBracketItem(std::string_view in, std::size_t at, std::size_t e
   if (in[at] == '[' && end - at >= 4 && in[end - 1] == ']') {
     const char delimiter = in[at + 1];
     item.name = std::string(in.substr(at + 2, end - at - 4));
-    item.kind = delimiter == ':' ? BracketItem::Kind::Class
+    item.kind = delimiter == ':'   ? BracketItem::Kind::Class
                 : delimiter == '=' ? BracketItem::Kind::Equivalence
                                    : BracketItem::Kind::Collating;
     if (delimiter == ':' && !item.name.empty() && item.name[0] == '^') {
@@ -973,8 +981,8 @@ std::vector<BracketItem> BracketItems(std::string_view expression, const Express
     if (m + 2 < members.size() && members[m + 2].rangeEnd) {
       const BracketItem high =
           DecodeBracketItem(expression, members[m + 2].offset, members[m + 2].end, dialect);
-      const bool bytes = item.kind == BracketItem::Kind::Character &&
-                         high.kind == BracketItem::Kind::Character;
+      const bool bytes =
+          item.kind == BracketItem::Kind::Character && high.kind == BracketItem::Kind::Character;
       item.kind = bytes ? BracketItem::Kind::Range : BracketItem::Kind::Unknown;
       item.last = high.first;
       m += 2;

@@ -308,7 +308,8 @@ TEST(PrefilterComponent, QuotedSequencesFindWhatTheEngineFinds) {
     const char* found;
   } cases[] = {{"(\\Qab\\E)", "ab"}, {"\\QC:\\\\E", "C:\\"}};
   for (const auto& c : cases) {
-    const std::string text = std::string(6000, '.') + "x" + c.found + "y\n" + std::string(6000, '.');
+    const std::string text =
+        std::string(6000, '.') + "x" + c.found + "y\n" + std::string(6000, '.');
     Custom component(nullptr);
     component.SetExpression(c.expression);
     component.SetStringToMatch(text.c_str());

@@ -131,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"PerlGroups", "(?:a)(?=b)(?!c)(?<=d)(?<!e)(?>f)(?|g)", 0, true,
                   "(?3 'a' ) (?5 'b' ) (?6 'c' ) (?7 'd' ) (?8 'e' ) (?4 'f' ) (?9 'g' )"},
         TokenCase{"QuotedName", "(?'n'x)", 0, true, "(1<n> 'x' )"},
+        // Boost reads a delimiter by its syntax class, which 'z' shares with the quote.
+        TokenCase{"ZDelimitsANameAsAQuoteDoes", "(?znzx)\\gznz\\g'nz", 0, true,
+                  "(1<n> 'x' ) ref:n ref:n"},
         TokenCase{"PythonNameIsAnError", "(?P<n>x)", 0, true, "ERROR '<' 'n' '>' 'x' ERROR"},
         TokenCase{"PythonRecursion", "(?<n>x)(?P>n)", 0, true, "(1<n> 'x' ) recurse:n"},
         TokenCase{"Recursions", "(a)(?R)(?1)(?+1)(?-1)(?&n)", 0, true,
@@ -171,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "'k' '<' 'n' '>' 'g' '1' 'K'"},
         TokenCase{"BackReferencesOff", "(a)\\1", kNormalWord & ~kBackReferences, false,
                   "(1 'a' ) '1'"},
-        TokenCase{"NewlineAlternates", "a\nb", kNormalWord | kNewlineAsAlternationOperator,
-                  false, "'a' | 'b'"},
+        TokenCase{"NewlineAlternates", "a\nb", kNormalWord | kNewlineAsAlternationOperator, false,
+                  "'a' | 'b'"},
         TokenCase{"BadIntervalIsAnError", "a{x}", kNormalWord, false, "'a' ERROR 'x' ERROR"},
         TokenCase{"LiteralsAreOneToken", "(a|b", kNormalWord | kLiterals, false, "'(a|b'"}),
     [](const testing::TestParamInfo<TokenCase>& info) { return std::string(info.param.name); });
@@ -182,9 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
 // toggled), Literals, and PerlSyntax.
 std::vector<std::pair<std::string, std::pair<unsigned, bool>>> Syntaxes() {
   std::vector<std::pair<std::string, std::pair<unsigned, bool>>> syntaxes = {
-      {"Normal", {kNormal, false}},     {"Extended", {kExtended, false}},
-      {"Basic", {kBasic, false}},       {"empty", {0u, false}},
-      {"Literals", {kLiterals, false}}, {"Perl", {kNormal, true}}};
+      {"Normal", {kNormal, false}}, {"Extended", {kExtended, false}}, {"Basic", {kBasic, false}},
+      {"empty", {0u, false}},       {"Literals", {kLiterals, false}}, {"Perl", {kNormal, true}}};
   for (unsigned bit = 0; bit < 13; ++bit) {
     syntaxes.push_back({"Normal^" + std::to_string(1u << bit), {kNormal ^ (1u << bit), false}});
   }
@@ -195,16 +197,30 @@ std::vector<std::pair<std::string, std::pair<unsigned, bool>>> Syntaxes() {
 // read; every one the engine compiles must be read with the engine's group
 // count and names.
 TEST(Tokenizer, AgreesWithTheEngineOnRandomExpressions) {
-  const std::vector<std::string> pieces = {
-      "(",        "(",       ")",        ")",       "\\(",      "\\)",       "|",       "\\|",
-      "x",        "y",       ".",        "*",       "+",        "?",         "\\+",     "\\?",
-      "{2}",      "{1,3}",   "\\{2\\}",  "}",       "\\}",      "[",         "]",       "[^",
-      "[]a]",     "[\\]]",   "[[:alpha:](]", "[\\p{]", "[[.a.]]", "\\Q(\\E", "\\Q\\\\E", "\\Q",
-      "\\E",      "\\1",     "\\2",      "\\g{-1}", "\\g<n0>",  "\\k<n1>",   "\\k'n0'", "(?:",
-      "(?<n0>",   "(?'n1'",  "(?P<n2>",  "(?P>n0)", "(?|",      "(?(1)",     "(?(<n0>)", "(?(?=x)",
-      "(?=",      "(?<!x)",  "(?>",      "(?#(c)",  "(?x)",     "(?-x)",     "(?x:",    "#",
-      "\n",       " ",       "\\",       "\\\\",    "\\x{28}",  "\\c(",      "\\x29",   "(*FAIL)",
-      "(?i)",     "(?R)",    "(?1)",     "\\p{alpha}", "\\N{left-parenthesis}", "'", "<", ">"};
+  const std::vector<std::string> pieces = {"(",        "(",          ")",
+                                           ")",        "\\(",        "\\)",
+                                           "|",        "\\|",        "x",
+                                           "y",        ".",          "*",
+                                           "+",        "?",          "\\+",
+                                           "\\?",      "{2}",        "{1,3}",
+                                           "\\{2\\}",  "}",          "\\}",
+                                           "[",        "]",          "[^",
+                                           "[]a]",     "[\\]]",      "[[:alpha:](]",
+                                           "[\\p{]",   "[[.a.]]",    "\\Q(\\E",
+                                           "\\Q\\\\E", "\\Q",        "\\E",
+                                           "\\1",      "\\2",        "\\g{-1}",
+                                           "\\g<n0>",  "\\k<n1>",    "\\k'n0'",
+                                           "(?:",      "(?<n0>",     "(?'n1'",
+                                           "(?P<n2>",  "(?P>n0)",    "(?|",
+                                           "(?(1)",    "(?(<n0>)",   "(?(?=x)",
+                                           "(?=",      "(?<!x)",     "(?>",
+                                           "(?#(c)",   "(?x)",       "(?-x)",
+                                           "(?x:",     "#",          "\n",
+                                           " ",        "\\",         "\\\\",
+                                           "\\x{28}",  "\\c(",       "\\x29",
+                                           "(*FAIL)",  "(?i)",       "(?R)",
+                                           "(?1)",     "\\p{alpha}", "\\N{left-parenthesis}",
+                                           "'",        "<",          ">"};
   std::mt19937 random(20261213);
   unsigned long compiled = 0;
   unsigned long tried = 0;
@@ -234,9 +250,10 @@ TEST(Tokenizer, BytesOutsideTheSyntaxTableReadAsThemselves) {
       const char c = static_cast<char>(b);
       if (IsSyntaxByte(c, dialect)) continue;
       const std::vector<ExpressionToken> tokens = Tokenize(std::string("a") + c, dialect);
-      const bool literal = dialect.literal ? tokens.size() == 1
-                                           : tokens.size() == 2 && tokens[1].kind == Kind::Literal &&
-                                                 tokens[1].text == std::string(1, c);
+      const bool literal = dialect.literal
+                               ? tokens.size() == 1
+                               : tokens.size() == 2 && tokens[1].kind == Kind::Literal &&
+                                     tokens[1].text == std::string(1, c);
       EXPECT_TRUE(literal) << name << ": byte " << b;
     }
   }

@@ -28,22 +28,22 @@ namespace RegexComponent {
 
 struct ExpressionToken {
   enum class Kind {
-    Literal,       // bytes that stand for themselves: a character, an escaped
-                   // character (\. \n \x{41} \cA \0101) or \Q...\E; `text` holds them
-    AnyCharacter,  // . or \C
-    ClassEscape,   // \w \d \s \W \p{...} \X and the like: one of a set of characters
-    Bracket,       // a bracket expression [...], whole
-    Anchor,        // ^ $ \A \z \Z \` \' \G \b \B \< \> \K: a position, no character
-    GroupOpen,     // ( or any (?...( that opens a group; `group` says which
-    GroupClose,    // the ) that closes the innermost open group
-    Alternation,   // | (or \| or a newline, where the syntax makes them so)
-    Quantifier,    // * + ? {n,m} and their lazy (?) and possessive (+) forms
-    BackReference, // \1 \g{-1} \g<n> \k<n>: `number` or `name` of the group
-    Recursion,     // (?R) (?1) (?+1) (?-1) (?&n) (?P>n): `number` or `name`
-    Options,       // (?imsx-imsx) on its own: options to the end of the group
-    Comment,       // (?#...), a # comment or blanks under (?x)
-    Verb,          // (*VERB)
-    Error,         // text the engine refuses at this point
+    Literal,        // bytes that stand for themselves: a character, an escaped
+                    // character (\. \n \x{41} \cA \0101) or \Q...\E; `text` holds them
+    AnyCharacter,   // . or \C
+    ClassEscape,    // \w \d \s \W \p{...} \X and the like: one of a set of characters
+    Bracket,        // a bracket expression [...], whole
+    Anchor,         // ^ $ \A \z \Z \` \' \G \b \B \< \> \K: a position, no character
+    GroupOpen,      // ( or any (?...( that opens a group; `group` says which
+    GroupClose,     // the ) that closes the innermost open group
+    Alternation,    // | (or \| or a newline, where the syntax makes them so)
+    Quantifier,     // * + ? {n,m} and their lazy (?) and possessive (+) forms
+    BackReference,  // \1 \g{-1} \g<n> \k<n>: the group by `number` or by name (`text`)
+    Recursion,      // (?R) (?1) (?+1) (?-1) (?&n) (?P>n): `number` or name (`text`)
+    Options,        // (?imsx-imsx) on its own: options to the end of the group
+    Comment,        // (?#...), a # comment or blanks under (?x)
+    Verb,           // (*VERB)
+    Error,          // text the engine refuses at this point
   };
 
   enum class Group {
@@ -66,17 +66,20 @@ struct ExpressionToken {
   Kind kind = Kind::Literal;
   std::size_t offset = 0;  // where the token starts in the expression
   std::size_t length = 0;  // how many bytes of the expression it spans
-  std::string text;        // Literal: the bytes matched; group, reference: the name
+  // Literal: the bytes it matches. NamedCapture, BackReference, Recursion:
+  // the name, where a name is used. Conditional: the condition ("1", "n",
+  // "R", "DEFINE"). ClassEscape: the class's letter or property name.
+  std::string text;
   Group group = Group::None;
   // GroupOpen of a capture: its index (from 1). BackReference and Recursion:
   // the index referred to, counted as the engine counts it (\g{-1} is
   // resolved), or 0 when a name refers instead.
   unsigned number = 0;
-  std::size_t min = 0;         // Quantifier: the fewest repeats
-  std::size_t max = 0;         // Quantifier: the most, or kUnbounded
-  bool lazy = false;           // Quantifier: *? +? ?? {n,m}?
-  bool possessive = false;     // Quantifier: *+ ++ ?+ {n,m}+
-  bool negated = false;        // Bracket [^...], ClassEscape \W \D \S \P{...}
+  std::size_t min = 0;      // Quantifier: the fewest repeats
+  std::size_t max = 0;      // Quantifier: the most, or kUnbounded
+  bool lazy = false;        // Quantifier: *? +? ?? {n,m}?
+  bool possessive = false;  // Quantifier: *+ ++ ?+ {n,m}+
+  bool negated = false;     // Bracket [^...], ClassEscape \W \D \S \P{...}
 };
 
 }  // namespace RegexComponent

@@ -68,8 +68,8 @@ struct BracketItem {
 };
 
 // The members of `bracket`, a Bracket token of `expression` under `dialect`.
-std::vector<BracketItem> BracketItems(std::string_view expression,
-                                      const ExpressionToken& bracket, const Dialect& dialect);
+std::vector<BracketItem> BracketItems(std::string_view expression, const ExpressionToken& bracket,
+                                      const Dialect& dialect);
 
 // The bytes of one member of a bracket expression: an item, the '-' of a
 // range, or a range's end (which is read as one byte more often than an
