@@ -19,7 +19,6 @@
 #include <RegexComponent/RegularExpressionInterface.h>
 #include <RegexComponent/framework/FormFile.h>
 #include "tools/rxc/CommandLine.h"
-#include "tools/rxc/Json.h"
 #include "tools/rxc/Output.h"
 #include "tools/rxc/PackageOperations.h"
 #include "tools/rxc/Report.h"
@@ -185,12 +184,6 @@ void ReportSkipped(const std::string& name, const std::string& why, std::ostream
   err << "rxc: " << FileProblem(name, why) << '\n' << std::flush;
   o.inputErrors = true;
 }
-
-// Why the expression that an operation would run does not compile.
-struct CompileFailure {
-  std::string message;
-  std::ptrdiff_t offset = -1;
-};
 
 // Returns why the expression that `op` would run does not compile, or
 // nothing when it compiles.
@@ -366,54 +359,6 @@ void RunOnFiles(const CommandLine& line, RegularExpressionCustom& component, Rep
   }
 }
 
-void PrintJsonSummary(const CommandLine& line, const Outcome& o,
-                      const std::optional<CompileFailure>& failure, std::ostream& out) {
-  JsonObject summary;
-  summary.Add("operation", line.operationName);
-  switch (RowOf(line.operation).result) {
-    case Result::Found:
-      summary.AddBool("result", o.result.found);
-      break;
-    case Result::Count:
-      summary.AddNumber("result", o.result.count);
-      break;
-    case Result::Text:
-      summary.Add("result", o.result.text);
-      break;
-  }
-  if (failure) {
-    summary.Add("expressionError", failure->message);
-    if (failure->offset >= 0) {
-      summary.Raw("expressionErrorOffset", std::to_string(failure->offset));
-    }
-  }
-  out << summary.Text() << '\n' << std::flush;
-}
-
-const char* UnitName(Unit unit, unsigned long long count) {
-  const bool one = count == 1;
-  switch (unit) {
-    case Unit::Files:
-      return one ? "file" : "files";
-    case Unit::Pieces:
-      return one ? "piece" : "pieces";
-    case Unit::Matches:
-    case Unit::None:
-      break;
-  }
-  return one ? "match" : "matches";
-}
-
-// The summary line for people, which goes to standard error.
-std::string SummaryLine(const CommandLine& line, const Outcome& o) {
-  const OperationRow& row = RowOf(line.operation);
-  if (row.result == Result::Found) {
-    return line.operationName + ": " + (o.result.found ? "match" : "no match");
-  }
-  return line.operationName + ": " + std::to_string(o.result.count) + " " +
-         UnitName(row.unit, o.result.count);
-}
-
 OutputStyle StyleFor(const CommandLine& line, const Terminal& terminal) {
   const OperationRow& row = RowOf(line.operation);
   OutputStyle style;
@@ -441,6 +386,7 @@ OutputStyle StyleFor(const CommandLine& line, const Terminal& terminal) {
   style.stopAfter = line.stopAfter;
   style.parts = line.parts;
   style.lineBuffered = terminal.out;
+  style.summaryLine = line.stats || terminal.err;
   return style;
 }
 
@@ -537,7 +483,7 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
   const std::optional<CompileFailure> failure = CompileError(line.operation, component);
   if (failure) {
     // The operation would fail at once; say why instead.
-    if (line.json) PrintJsonSummary(line, outcome, failure, out);
+    reporter.Finish(Summary{row, outcome.result, &*failure});
     ShowCompileFailure(component.GetExpression().c_str(), *failure, err);
     return 2;
   }
@@ -557,19 +503,7 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
     return 2;
   }
   if (progress) progress->Erase(progress->Lock());
-  if (line.json) {
-    PrintJsonSummary(line, outcome, std::nullopt, out);
-  } else if (!line.quiet) {
-    if (row.result == Result::Text) {
-      // The text is the result: it goes to standard output.
-      const std::string& text = outcome.result.text;
-      out << text;
-      if (!text.empty() && text.back() != '\n') out << '\n';
-      out << std::flush;
-    } else if (line.stats || terminal.err) {
-      err << SummaryLine(line, outcome) << '\n' << std::flush;
-    }
-  }
+  reporter.Finish(Summary{row, outcome.result, nullptr});
   return Status(line, outcome);
 }
 
