@@ -231,6 +231,34 @@ constexpr bool RowsFollowTheEnum() {
 }
 static_assert(RowsFollowTheEnum(), "kOperations holds one row per Operation, in its order");
 
+// An operation that reads a text or walks files runs by its call; a page
+// lists an operation's events under a name and runs it by its call.
+constexpr bool RowsHaveTheirCalls() {
+  for (const OperationRow& row : kOperations) {
+    if (row.input != Input::Nothing && row.call == nullptr) return false;
+    if (row.page.run == PageRun::Events && (row.call == nullptr || *row.page.events == '\0')) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(RowsHaveTheirCalls(), "a row that reads input or lists events needs its call");
+
+// The operations a page offers take the places 1, 2, ... once each.
+constexpr bool PagePlacesAreDistinct() {
+  std::size_t offered = 0;
+  for (const OperationRow& row : kOperations) offered += row.page.run != PageRun::None;
+  for (std::size_t place = 1; place <= offered; ++place) {
+    std::size_t taken = 0;
+    for (const OperationRow& row : kOperations) {
+      taken += row.page.run != PageRun::None && row.page.place == place;
+    }
+    if (taken != 1) return false;
+  }
+  return true;
+}
+static_assert(PagePlacesAreDistinct(), "each operation a page offers has a place of its own");
+
 constexpr const OperationRow& RowOf(Operation op) {
   return kOperations[static_cast<std::size_t>(op)];
 }
