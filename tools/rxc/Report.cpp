@@ -1,7 +1,8 @@
 #include "tools/rxc/Report.h"
 
 #include <algorithm>
-#include <utility>
+#include <memory>
+#include <optional>
 
 #include "tools/rxc/JsonPrinter.h"
 #include "tools/rxc/LinePrinter.h"
