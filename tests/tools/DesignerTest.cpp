@@ -595,6 +595,24 @@ TEST_F(DesignerTest, RefusesUnknownOrRepeatedOperations) {
   }
 }
 
+// A page runs the operations over its own subject text only: a walk from the
+// designer's server would read the files around it. The operations it offers,
+// their order and the live view's share of them come from rxc's table.
+TEST_F(DesignerTest, OffersTheSubjectTextOperationsOnly) {
+  const std::string id = NewComponent();
+  const std::string offered = "; the operations are search, format, grep, merge, match, matchall";
+  for (const char* name : {"grepfiles", "findfiles", "split", "form", "palette", "designer"}) {
+    const Reply r = Run(id, {{"operations", {name}}});
+    EXPECT_EQ(r.status, 400) << name;
+    EXPECT_EQ(r.Error(), "unknown operation " + std::string(name) + offered);
+  }
+  ASSERT_EQ(Write(id, {{"Expression", "b"}, {"StringToMatch", "abc"}}).status, 200);
+  const Reply live = Run(id);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : live.json.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"expression", "search", "format", "grep", "merge"}));
+}
+
 // --- Forms: the framework's own writer and reader.
 
 TEST_F(DesignerTest, SavedFormIsWhatRxcSavesForTheSameProperties) {

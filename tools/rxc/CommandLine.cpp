@@ -16,54 +16,6 @@
 namespace rxc {
 namespace {
 
-// The option groups an operation takes; one bit each.
-enum OptionGroup : unsigned {
-  kMatching = 1u << 0,   // the component's properties, the subject, -q, --color, --json
-  kFileNames = 1u << 1,  // -l, -0
-  kLines = 1u << 2,      // -c, -o, -n, -H, -h, -a
-  kJson = 1u << 3,       // --json alone
-  kExport = 1u << 4,     // --export
-  kServe = 1u << 5,      // --port, --form
-  kPieces = 1u << 6,     // -0 for split's pieces
-};
-
-struct OperationSpec {
-  const char* name;
-  Operation operation;
-  unsigned groups;
-  const char* summary;
-};
-
-// Every operation rxc offers, in the order --help lists them. An operation is
-// added here, with the option groups it takes, and in Run's dispatch.
-constexpr OperationSpec kOperations[] = {
-    {"match", Operation::Match, kMatching, "report the match at the start of the text"},
-    {"matchall", Operation::MatchAll, kMatching, "report a match of the whole text"},
-    {"search", Operation::Search, kMatching, "report the first match"},
-    {"grep", Operation::Grep, kMatching | kFileNames | kLines,
-     "print each line that holds matches, like grep"},
-    {"format", Operation::Format, kMatching, "expand --format for the first match"},
-    {"merge", Operation::Merge, kMatching, "expand --format for every match"},
-    {"split", Operation::Split, kMatching | kPieces,
-     "print the texts between the matches, one per line"},
-    {"grepfiles", Operation::GrepFiles, kMatching | kFileNames | kLines,
-     "grep the files a wildcard specification names"},
-    {"findfiles", Operation::FindFiles, kMatching | kFileNames,
-     "print the names of the files that hold a match"},
-    {"palette", Operation::Palette, kJson, "load the package as a designer and list its palette"},
-    {"resources", Operation::Resources, kJson | kExport, "list the package's resources"},
-    {"form", Operation::Form, kMatching, "load or save a form file (--form, --save-form)"},
-    {"designer", Operation::Designer, kServe,
-     "serve the designer page on 127.0.0.1 (palette, inspector, live matches)"},
-};
-
-const OperationSpec* FindOperation(const std::string& name) {
-  for (const OperationSpec& spec : kOperations) {
-    if (name == spec.name) return &spec;
-  }
-  return nullptr;
-}
-
 // What CLI11 fills in before it is copied into the CommandLine.
 struct Parsed {
   CommandLine line;
@@ -247,33 +199,33 @@ void AddLineOptions(CLI::App& app, CommandLine& c) {
       ->disable_flag_override();
 }
 
-void AddOperation(CLI::App& app, const OperationSpec& spec, Parsed& p) {
-  CLI::App* sub = app.add_subcommand(spec.name, spec.summary);
+void AddOperation(CLI::App& app, const OperationRow& row, Parsed& p) {
+  CLI::App* sub = app.add_subcommand(row.name, row.summary);
   sub->allow_extras();
   sub->footer(Footer(false));
-  sub->callback([&p, &spec] {
-    p.line.operation = spec.operation;
-    p.line.operationName = spec.name;
+  sub->callback([&p, &row] {
+    p.line.operation = row.operation;
+    p.line.operationName = row.name;
   });
-  if (spec.groups & kMatching) AddMatchingOptions(*sub, p);
-  if (spec.groups & kFileNames) AddFileNameOptions(*sub, p.line);
-  if (spec.groups & kLines) AddLineOptions(*sub, p.line);
-  if (spec.groups & kPieces) AddPieceOptions(*sub, p.line);
-  if (spec.groups & (kMatching | kJson)) {
+  if (row.options & kMatching) AddMatchingOptions(*sub, p);
+  if (row.options & kFileNames) AddFileNameOptions(*sub, p.line);
+  if (row.options & kLines) AddLineOptions(*sub, p.line);
+  if (row.options & kPieces) AddPieceOptions(*sub, p.line);
+  if (row.options & (kMatching | kJson)) {
     CLI::Option* json =
         sub->add_flag("--json", p.line.json, "one JSON object per event, then a summary object");
     json->disable_flag_override();
     for (const char* name : {"-q", "-l", "-c", "-o"}) {
       if (CLI::Option* other = sub->get_option_no_throw(name)) json->excludes(other);
     }
-    if (spec.groups & kMatching) {
+    if (row.options & kMatching) {
       sub->add_flag("--parts", p.line.parts,
                     "with --json: each event carries the component's whole Parts array")
           ->disable_flag_override()
           ->needs(json);
     }
   }
-  if (spec.groups & kServe) {
+  if (row.options & kServe) {
     sub->add_option("--port", p.line.port, "serve on 127.0.0.1 port N (default: a free one)")
         ->type_name("N")
         ->check(CLI::Range(0, 65535));
@@ -281,7 +233,7 @@ void AddOperation(CLI::App& app, const OperationSpec& spec, Parsed& p) {
                                           "a form file that every new page starts from")
         ->type_name("FILE");
   }
-  if (spec.groups & kExport) {
+  if (row.options & kExport) {
     sub->add_option_function<std::string>("--export", Into(p.line.exportDir),
                                           "write the palette images as .bmp files into DIR")
         ->type_name("DIR");
@@ -309,7 +261,7 @@ void BuildApp(CLI::App& app, Parsed& p) {
   app.add_option("--complete", p.complete, "words for the shell's completion")->group("");
   app.footer(Footer(true));
   app.require_subcommand(0, 1);
-  for (const OperationSpec& spec : kOperations) AddOperation(app, spec, p);
+  for (const OperationRow& row : kOperations) AddOperation(app, row, p);
 }
 
 // Rewords the CLI11 messages that read badly on their own.
@@ -409,14 +361,14 @@ std::string OperationNameIn(const std::vector<std::string>& args) {
 std::vector<std::string> CompletionWords(const std::string& what) {
   std::vector<std::string> words;
   if (what == "operations") {
-    for (const OperationSpec& spec : kOperations) words.emplace_back(spec.name);
+    for (const OperationRow& row : kOperations) words.emplace_back(row.name);
   } else if (what == "elements:--syntax" || what == "elements:--match") {
     words = ElementNames(what == "elements:--syntax");
-  } else if (const OperationSpec* spec = FindOperation(what)) {
+  } else if (const OperationRow* row = FindOperation(what)) {
     Parsed p;
     CLI::App app;
     BuildApp(app, p);
-    for (const CLI::Option* o : app.get_subcommand(spec->name)->get_options()) {
+    for (const CLI::Option* o : app.get_subcommand(row->name)->get_options()) {
       if (o->get_positional()) continue;
       const bool color = o->check_lname("color");
       for (const std::string& s : o->get_snames()) words.push_back("-" + s);
@@ -425,25 +377,6 @@ std::vector<std::string> CompletionWords(const std::string& what) {
   }
   return words;
 }
-
-bool NeedsSubject(Operation op) {
-  switch (op) {
-    case Operation::Match:
-    case Operation::MatchAll:
-    case Operation::Search:
-    case Operation::Grep:
-    case Operation::Format:
-    case Operation::Merge:
-    case Operation::Split:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool WalksFiles(Operation op) { return op == Operation::GrepFiles || op == Operation::FindFiles; }
-
-bool NeedsExpression(Operation op) { return NeedsSubject(op) || WalksFiles(op); }
 
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> names;

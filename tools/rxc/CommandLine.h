@@ -5,23 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace rxc {
+#include "tools/rxc/Operations.h"
 
-enum class Operation {
-  Match,
-  MatchAll,
-  Search,
-  Grep,
-  Format,
-  Merge,
-  Split,
-  GrepFiles,
-  FindFiles,
-  Palette,
-  Resources,
-  Form,
-  Designer
-};
+namespace rxc {
 
 // The command line was not understood, or asks for something that cannot be
 // done; what() says why in one line. Exit status 2.
@@ -99,13 +85,6 @@ std::string OperationNameIn(const std::vector<std::string>& args);
 // `what` names, or the element names that "elements:--syntax" and
 // "elements:--match" take. Empty for anything else.
 std::vector<std::string> CompletionWords(const std::string& what);
-
-// True for the operations that read a subject text (StringToMatch).
-bool NeedsSubject(Operation op);
-// True for the operations that run the component's expression.
-bool NeedsExpression(Operation op);
-// True for GrepFiles and FindFiles.
-bool WalksFiles(Operation op);
 
 // Splits a comma-separated list of names; spaces around names are dropped and
 // an empty (or all-blank) list gives no names.

@@ -19,7 +19,6 @@
 #include <RegexComponent/RegularExpressionInterface.h>
 #include <RegexComponent/framework/FormFile.h>
 #include "tools/rxc/CommandLine.h"
-#include "tools/rxc/Json.h"
 #include "tools/rxc/Output.h"
 #include "tools/rxc/PackageOperations.h"
 #include "tools/rxc/Report.h"
@@ -142,6 +141,7 @@ void ApplyOptions(const CommandLine& line, RegularExpressionCustom& component) {
 
 void CheckReady(const CommandLine& line, const RegularExpressionCustom& component) {
   const Operation op = line.operation;
+  const OperationRow& row = RowOf(op);
   if (op == Operation::Form && !line.form && !line.saveForm) {
     throw UsageError("form needs --form or --save-form");
   }
@@ -151,12 +151,11 @@ void CheckReady(const CommandLine& line, const RegularExpressionCustom& componen
   if (NeedsExpression(op) && component.GetExpression().IsEmpty()) {
     throw UsageError(line.operationName + " needs an expression (-e or the first argument)");
   }
-  if ((op == Operation::Format || op == Operation::Merge) &&
-      component.GetFormatString().IsEmpty()) {
+  if (row.format == FormatUse::Required && component.GetFormatString().IsEmpty()) {
     throw UsageError(line.operationName + " needs a format string (--format)");
   }
   const bool usesFormat =
-      op == Operation::Format || op == Operation::Merge || (op == Operation::Grep && line.format);
+      row.format == FormatUse::Required || (row.format == FormatUse::PerMatch && line.format);
   if (usesFormat && !component.GetFormatError().empty()) {
     throw InputError(component.GetFormatError());
   }
@@ -165,7 +164,7 @@ void CheckReady(const CommandLine& line, const RegularExpressionCustom& componen
   if (files > 0 && (line.text || line.textFile)) {
     throw UsageError("give the text by -t, --text-file or a file argument, not by several");
   }
-  if (files > 1 && op != Operation::Grep) {
+  if (files > 1 && row.input != Input::Texts) {
     throw UsageError(line.operationName + " reads one text: give one file");
   }
   if (files > 1 && line.json) {
@@ -173,13 +172,9 @@ void CheckReady(const CommandLine& line, const RegularExpressionCustom& componen
   }
 }
 
-// The outcome of one operation, as the summary reports it.
+// What one operation found, and whether an input could not be searched.
 struct Outcome {
-  // Pieces: split's count of pieces, found when the expression matched.
-  enum class Kind { Boolean, Count, Text, Pieces } kind = Kind::Boolean;
-  bool found = false;
-  unsigned long long count = 0;
-  std::string text;
+  OperationResult result;
   bool inputErrors = false;  // an input named could not be read, or a walk skipped a file
 };
 
@@ -189,28 +184,6 @@ void ReportSkipped(const std::string& name, const std::string& why, std::ostream
   err << "rxc: " << FileProblem(name, why) << '\n' << std::flush;
   o.inputErrors = true;
 }
-
-Outcome::Kind OutcomeKind(Operation op) {
-  switch (op) {
-    case Operation::Grep:
-    case Operation::GrepFiles:
-    case Operation::FindFiles:
-      return Outcome::Kind::Count;
-    case Operation::Format:
-    case Operation::Merge:
-      return Outcome::Kind::Text;
-    case Operation::Split:
-      return Outcome::Kind::Pieces;
-    default:
-      return Outcome::Kind::Boolean;
-  }
-}
-
-// Why the expression that an operation would run does not compile.
-struct CompileFailure {
-  std::string message;
-  std::ptrdiff_t offset = -1;
-};
 
 // Returns why the expression that `op` would run does not compile, or
 // nothing when it compiles.
@@ -246,47 +219,6 @@ void ShowCompileFailure(const std::string& expression, const CompileFailure& fai
       << "  " << std::string(Columns(Visible(expression.substr(0, at))), ' ') << "^\n";
 }
 
-// Runs `op` on the component's current subject and adds its outcome to `o`.
-void ExecuteOnText(Operation op, RegularExpressionCustom& component, Reporter& reporter,
-                   Outcome& o) {
-  switch (op) {
-    case Operation::Match:
-      o.found = component.Match() || o.found;
-      break;
-    case Operation::MatchAll:
-      o.found = component.MatchAll() || o.found;
-      break;
-    case Operation::Search:
-      o.found = component.Search() || o.found;
-      break;
-    case Operation::Grep:
-      o.count += component.Grep();
-      break;
-    case Operation::Format:
-      o.found = component.Search() || o.found;
-      component.Format(o.text);
-      break;
-    case Operation::Merge: {
-      component.Merge(o.text);
-      // Found is whether a match was rewritten, even into nothing: a split
-      // that stops at the first match tells, without an event.
-      CPPStringArray pieces;
-      o.found = component.Split(pieces, 2) > 1 || o.found;
-      break;
-    }
-    case Operation::Split: {
-      CPPStringArray pieces;
-      const unsigned n = component.Split(pieces);
-      reporter.ShowPieces(pieces);
-      o.count += n;
-      o.found = n > 1 || o.found;  // two pieces or more: the expression matched
-      break;
-    }
-    default:
-      break;
-  }
-}
-
 // The text a subject-text operation runs over.
 struct SubjectText {
   // StringToMatch as the component holds it (cut at the first NUL): what
@@ -320,7 +252,8 @@ void RunOnTexts(const CommandLine& line, const SubjectText& subject,
   const auto runOn = [&](const std::string& name, const SubjectText& shown) {
     reporter.BeginText(name, std::string_view(shown.text.c_str(), shown.text.Length()),
                        shown.binary);
-    ExecuteOnText(line.operation, component, reporter, o);
+    RowOf(line.operation).call(component, o.result);
+    reporter.ShowPieces(o.result.pieces);  // split's; the other calls leave none
     reporter.EndText();
   };
   if (line.fileArguments.empty()) {
@@ -409,14 +342,15 @@ std::vector<FileSpec> FileSpecs(const CommandLine& line, const RegularExpression
 
 void RunOnFiles(const CommandLine& line, RegularExpressionCustom& component, Reporter& reporter,
                 std::ostream& err, Outcome& o) {
+  const OperationRow& row = RowOf(line.operation);
   for (const FileSpec& run : FileSpecs(line, component, err, o)) {
     component.SetFilesToMatch(run.spec.c_str());
     component.SetDirectoryRecursion(run.recursive);
-    const bool grep = line.operation == Operation::GrepFiles;
     {
       // Gone when the walk returns or unwinds: no thread draws after it.
-      const std::unique_ptr<ProgressTicker> ticking = reporter.BeginWalk(run.spec, grep);
-      o.count += grep ? component.GrepFiles() : component.FindFiles();
+      const std::unique_ptr<ProgressTicker> ticking =
+          reporter.BeginWalk(run.spec, row.unit == Unit::Matches);
+      row.call(component, o.result);
     }
     reporter.EndWalk();
     // Each skipped file was named on standard error as the walk met it.
@@ -425,44 +359,8 @@ void RunOnFiles(const CommandLine& line, RegularExpressionCustom& component, Rep
   }
 }
 
-void PrintJsonSummary(const CommandLine& line, const Outcome& o,
-                      const std::optional<CompileFailure>& failure, std::ostream& out) {
-  JsonObject summary;
-  summary.Add("operation", line.operationName);
-  switch (o.kind) {
-    case Outcome::Kind::Boolean:
-      summary.AddBool("result", o.found);
-      break;
-    case Outcome::Kind::Count:
-    case Outcome::Kind::Pieces:
-      summary.AddNumber("result", o.count);
-      break;
-    case Outcome::Kind::Text:
-      summary.Add("result", o.text);
-      break;
-  }
-  if (failure) {
-    summary.Add("expressionError", failure->message);
-    if (failure->offset >= 0) {
-      summary.Raw("expressionErrorOffset", std::to_string(failure->offset));
-    }
-  }
-  out << summary.Text() << '\n' << std::flush;
-}
-
-// The summary line for people, which goes to standard error.
-std::string SummaryLine(const CommandLine& line, const Outcome& o) {
-  if (o.kind == Outcome::Kind::Boolean) {
-    return line.operationName + ": " + (o.found ? "match" : "no match");
-  }
-  const bool files = line.operation == Operation::FindFiles;
-  const char* unit =
-      files ? (o.count == 1 ? "file" : "files") : (o.count == 1 ? "match" : "matches");
-  if (o.kind == Outcome::Kind::Pieces) unit = o.count == 1 ? "piece" : "pieces";
-  return line.operationName + ": " + std::to_string(o.count) + " " + unit;
-}
-
 OutputStyle StyleFor(const CommandLine& line, const Terminal& terminal) {
+  const OperationRow& row = RowOf(line.operation);
   OutputStyle style;
   style.json = line.json;
   style.highlight =
@@ -470,23 +368,25 @@ OutputStyle StyleFor(const CommandLine& line, const Terminal& terminal) {
                      (line.color == ColorWhen::Auto && terminal.out && !terminal.noColor));
   if (line.quiet) {
     style.shown = Shown::Nothing;
-  } else if (line.filesWithMatches || line.operation == Operation::FindFiles) {
+  } else if (line.filesWithMatches || row.unit == Unit::Files) {
     style.shown = Shown::FileNames;
   } else if (line.count) {
     style.shown = Shown::Counts;
-  } else if (line.operation == Operation::Grep && line.format) {
+  } else if (row.format == FormatUse::PerMatch && line.format) {
     style.shown = Shown::Formatted;
   } else if (line.onlyMatching) {
     style.shown = Shown::Matches;
   }
-  const bool namesByDefault = line.operation == Operation::GrepFiles ||
-                              (line.operation == Operation::Grep && line.fileArguments.size() > 1);
+  // Results start with their file's name when they may come from several.
+  const bool namesByDefault =
+      row.input == Input::Files || (row.input == Input::Texts && line.fileArguments.size() > 1);
   style.fileNames = line.withFileName.value_or(namesByDefault);
   style.nullAfterName = line.nullAfterName;
   style.binaryAsText = line.binaryAsText;
   style.stopAfter = line.stopAfter;
   style.parts = line.parts;
   style.lineBuffered = terminal.out;
+  style.summaryLine = line.stats || terminal.err;
   return style;
 }
 
@@ -546,8 +446,8 @@ void KeepLargeTextsInTheHeap() {
 }
 
 int Status(const CommandLine& line, const Outcome& o) {
-  if (o.inputErrors && !(line.quiet && o.found)) return 2;
-  return o.found ? 0 : 1;
+  if (o.inputErrors && !(line.quiet && o.result.found)) return 2;
+  return o.result.found ? 0 : 1;
 }
 
 int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
@@ -575,15 +475,15 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
   if (line.saveForm) {
     ReplaceFile(*line.saveForm, Framework::WriteForm(component, *cls, reporter.Handlers()));
   }
-  if (line.operation == Operation::Form) return 0;
+  const OperationRow& row = RowOf(line.operation);
+  if (row.call == nullptr) return 0;  // form: saved, nothing to run
   reporter.Attach();
 
   Outcome outcome;
-  outcome.kind = OutcomeKind(line.operation);
   const std::optional<CompileFailure> failure = CompileError(line.operation, component);
   if (failure) {
     // The operation would fail at once; say why instead.
-    if (line.json) PrintJsonSummary(line, outcome, failure, out);
+    reporter.Finish(Summary{row, outcome.result, &*failure});
     ShowCompileFailure(component.GetExpression().c_str(), *failure, err);
     return 2;
   }
@@ -603,42 +503,21 @@ int RunComponent(const CommandLine& line, std::istream& in, std::ostream& out, s
     return 2;
   }
   if (progress) progress->Erase(progress->Lock());
-  if (outcome.kind == Outcome::Kind::Count) outcome.found = outcome.count > 0;
-  if (line.json) {
-    PrintJsonSummary(line, outcome, std::nullopt, out);
-  } else if (!line.quiet) {
-    if (outcome.kind == Outcome::Kind::Text) {
-      // The text is the result: it goes to standard output.
-      out << outcome.text;
-      if (!outcome.text.empty() && outcome.text.back() != '\n') out << '\n';
-      out << std::flush;
-    } else if (line.stats || terminal.err) {
-      err << SummaryLine(line, outcome) << '\n' << std::flush;
-    }
-  }
+  reporter.Finish(Summary{row, outcome.result, nullptr});
   return Status(line, outcome);
 }
 
-// Runs the operation the command line names. One case per operation.
+// Runs the operation the command line names with the runner its row names.
 int Dispatch(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
              const Terminal& terminal) {
-  switch (line.operation) {
-    case Operation::Palette:
+  switch (RowOf(line.operation).runner) {
+    case Runner::Palette:
       return ListPalette(line.json, out, err);
-    case Operation::Resources:
+    case Runner::Resources:
       return ListResources(line, out, err);
-    case Operation::Designer:
+    case Runner::Designer:
       return RunDesigner(line, out, err);
-    case Operation::Match:
-    case Operation::MatchAll:
-    case Operation::Search:
-    case Operation::Grep:
-    case Operation::Format:
-    case Operation::Merge:
-    case Operation::Split:
-    case Operation::GrepFiles:
-    case Operation::FindFiles:
-    case Operation::Form:
+    case Runner::Component:
       return RunComponent(line, in, out, err, terminal);
   }
   return 2;

@@ -5,6 +5,8 @@
 #include <climits>
 #include <utility>
 
+#include "tools/rxc/Operations.h"
+
 namespace rxc::designer {
 namespace {
 
@@ -18,10 +20,33 @@ using RegexComponent::CPPUnsignedArray;
 using RegexComponent::RegularExpressionCustom;
 using RegexComponent::TObject;
 
-// The operations a page may run, in the order a live view runs them: Format
-// reads the match that Search left.
-constexpr const char* kOperations[] = {"search", "format", "grep", "merge", "match", "matchall"};
-constexpr std::size_t kLiveOperations = 4;  // the first four
+// The operations a page may run, in the order of their places on the page.
+const std::vector<const OperationRow*>& PageOperations() {
+  static const std::vector<const OperationRow*> kRows = [] {
+    std::vector<const OperationRow*> rows;
+    for (const OperationRow& row : kOperations) {
+      if (row.page.run != PageRun::None) rows.push_back(&row);
+    }
+    std::sort(rows.begin(), rows.end(), [](const OperationRow* a, const OperationRow* b) {
+      return a->page.place < b->page.place;
+    });
+    return rows;
+  }();
+  return kRows;
+}
+
+const OperationRow* FindPageOperation(const std::string& name) {
+  for (const OperationRow* row : PageOperations()) {
+    if (name == row->name) return row;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> PageOperationNames() {
+  std::vector<std::string> names;
+  for (const OperationRow* row : PageOperations()) names.emplace_back(row->name);
+  return names;
+}
 
 const char* KindName(PropertyKind kind) {
   switch (kind) {
@@ -414,24 +439,25 @@ Json DesignedComponent::ExpressionState() {
 
 Json DesignedComponent::Run(const Json& request) {
   if (!request.is_object()) throw RequestError(400, "the body must be a JSON object");
-  std::vector<std::string> operations(kOperations, kOperations + kLiveOperations);
+  std::vector<const OperationRow*> operations;
+  for (const OperationRow* row : PageOperations()) {
+    if (row->page.live) operations.push_back(row);
+  }
   if (request.contains("operations")) {
     const Json& list = request["operations"];
     if (!list.is_array()) throw RequestError(400, "operations must be a list of names");
     operations.clear();
     for (const Json& op : list) {
       const std::string name = op.is_string() ? op.get<std::string>() : op.dump();
-      const bool known =
-          op.is_string() && std::any_of(std::begin(kOperations), std::end(kOperations),
-                                        [&](const char* k) { return name == k; });
-      if (!known) {
+      const OperationRow* row = op.is_string() ? FindPageOperation(name) : nullptr;
+      if (row == nullptr) {
         throw RequestError(400, "unknown operation " + name + "; the operations are " +
-                                    JoinNames({std::begin(kOperations), std::end(kOperations)}));
+                                    JoinNames(PageOperationNames()));
       }
-      if (std::find(operations.begin(), operations.end(), name) != operations.end()) {
+      if (std::find(operations.begin(), operations.end(), row) != operations.end()) {
         throw RequestError(400, "operation " + name + " is given twice");
       }
-      operations.push_back(name);
+      operations.push_back(row);
     }
   }
   Json answer = Json::object();
@@ -440,48 +466,63 @@ Json DesignedComponent::Run(const Json& request) {
   const EventSwap swap(custom_, RegexComponent::MatchingEvent::Bind<&EventLog::Matching>(&log),
                        RegexComponent::GreppingEvent::Bind<&EventLog::Grepping>(&log));
   std::string engineFailure;
-  for (const std::string& op : operations) {
+  for (const OperationRow* op : operations) {
     if (!engineFailure.empty()) {
-      answer[op] = Json{{"error", "not run: the engine gave up on an earlier operation"}};
+      answer[op->name] = Json{{"error", "not run: the engine gave up on an earlier operation"}};
       continue;
     }
     try {
-      answer[op] = RunOperation(op, log);
+      answer[op->name] = RunOperation(*op, log);
     } catch (const std::exception& e) {
       // The engine's bound on backtracking (or its stack) stopped the match.
       engineFailure = e.what();
-      answer[op] = Json{{"error", "the engine gave up: " + engineFailure}};
+      answer[op->name] = Json{{"error", "the engine gave up: " + engineFailure}};
     }
   }
   return answer;
 }
 
-Json DesignedComponent::RunOperation(const std::string& name, EventLog& log) {
+Json DesignedComponent::RunOperation(const OperationRow& op, EventLog& log) {
+  switch (op.page.run) {
+    case PageRun::Format:
+      return FormatOutcome();
+    case PageRun::Merge:
+      return MergeOutcome(log);
+    case PageRun::Events:
+    case PageRun::None:  // a page is only given the operations it offers
+      break;
+  }
+  return EventsOutcome(op, log);
+}
+
+// The operation's own call, with the events it raised: whether it found a
+// match, or how many it counted.
+Json DesignedComponent::EventsOutcome(const OperationRow& op, EventLog& log) {
   Json outcome = Json::object();
-  if (name == "search" || name == "match" || name == "matchall") {
-    log.Begin(name == "search" ? "OnSearching" : "OnMatching", true);
-    const bool found = name == "search"  ? custom_.Search()
-                       : name == "match" ? custom_.Match()
-                                         : custom_.MatchAll();
-    outcome["found"] = found;
-    outcome["events"] = log.TakeEvents();
-  } else if (name == "grep") {
-    log.Begin("OnGrepping", true);
-    outcome["count"] = custom_.Grep();
+  log.Begin(op.page.events, true);
+  OperationResult result;
+  op.call(custom_, result);
+  if (op.result == Result::Count) {
+    outcome["count"] = result.count;
     outcome["truncated"] = log.Truncated();
-    outcome["events"] = log.TakeEvents();
-  } else if (name == "format") {
-    std::string text;
-    custom_.Format(text);
-    if (text.size() > limits_.maxOutputBytes) {
-      outcome["error"] = "Format gave " + std::to_string(text.size()) +
-                         " bytes, more than the designer shows (" +
-                         std::to_string(limits_.maxOutputBytes) + ")";
-    } else {
-      outcome["text"] = TextToJson(text);
-    }
   } else {
-    outcome = MergeOutcome(log);
+    outcome["found"] = result.found;
+  }
+  outcome["events"] = log.TakeEvents();
+  return outcome;
+}
+
+// Format's text for the match the component holds: an earlier search's.
+Json DesignedComponent::FormatOutcome() {
+  Json outcome = Json::object();
+  std::string text;
+  custom_.Format(text);
+  if (text.size() > limits_.maxOutputBytes) {
+    outcome["error"] = "Format gave " + std::to_string(text.size()) +
+                       " bytes, more than the designer shows (" +
+                       std::to_string(limits_.maxOutputBytes) + ")";
+  } else {
+    outcome["text"] = TextToJson(text);
   }
   return outcome;
 }

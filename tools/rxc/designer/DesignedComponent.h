@@ -12,6 +12,10 @@
 #include "tools/rxc/TextJson.h"
 #include "tools/rxc/designer/Designer.h"
 
+namespace rxc {
+struct OperationRow;
+}
+
 namespace rxc::designer {
 
 // A request the designer refuses: Status() is the HTTP status of the answer,
@@ -62,10 +66,11 @@ class DesignedComponent {
   // name or value is refused.
   void WriteProperties(const Json& values);
   // Runs {"operations":["search","format","grep","merge","match","matchall"]}
-  // (that list, in that order, when absent) and returns the expression's
-  // state and each operation's outcome with the events it raised. An
-  // engine's failure is reported in the answer. Throws RequestError (400)
-  // for an unknown or repeated operation.
+  // (the operations of a live view, "search","format","grep","merge", when
+  // absent; kOperations says which a page offers and in what order) and
+  // returns the expression's state and each operation's outcome with the
+  // events it raised. An engine's failure is reported in the answer. Throws
+  // RequestError (400) for an unknown or repeated operation.
   Json Run(const Json& request);
   // Returns the component in the framework's text form format. Throws
   // RequestError (422) when it cannot be written, e.g. for a bad name.
@@ -83,7 +88,9 @@ class DesignedComponent {
   void CheckTextLimits() const;
   void AddHandlerName(const std::string& eventType, const std::string& name);
   Json ExpressionState();
-  Json RunOperation(const std::string& name, EventLog& log);
+  Json RunOperation(const OperationRow& op, EventLog& log);
+  Json EventsOutcome(const OperationRow& op, EventLog& log);
+  Json FormatOutcome();
   Json MergeOutcome(EventLog& log);
 
   const Framework::TMetaClass& cls_;
