@@ -14,7 +14,7 @@ DEB_LINT   := clang-format clang-tidy
 # The designer's page is tested in headless Chromium through Debian's Python.
 DEB_BROWSER := chromium chromium-driver python3-selenium
 
-.PHONY: all deps build test test-sanitize test-thread fuzz lint bench clean demo install designer
+.PHONY: all deps build test test-sanitize test-thread fuzz lint bench bench-compare clean demo install designer
 
 all: build
 
@@ -93,7 +93,7 @@ lint: build
 	clang-tidy -p $(BUILD) --quiet $$(git ls-files '*.cpp')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) build-bench
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) build-bench build-bench-base
 
 # Release build of the benchmarks; prints Google Benchmark's table and then
 # the ratio tables of the same run (docs/performance.md). The file rows
@@ -104,6 +104,23 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DREGEXCOMPONENT_BUILD_TESTS=OFF -DREGEXCOMPONENT_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target regexcomponent_bench
 	./build-bench/bench/regexcomponent_bench $(BENCH_ARGS)
+
+# Builds the benchmarks of BASE (a commit) beside this tree's and runs the two
+# in turn (bench/compare_builds.py), so that both are measured in one run on
+# one machine: it fails when a component row's median is more than 5 % slower
+# than BASE's. BENCH_ARGS passes Google Benchmark flags to both.
+BASE ?= HEAD~1
+bench-compare: deps
+	$(call ensure_debs,libbenchmark-dev ripgrep)
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DREGEXCOMPONENT_BUILD_TESTS=OFF -DREGEXCOMPONENT_BUILD_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target regexcomponent_bench
+	rm -rf build-bench-base && mkdir -p build-bench-base/src
+	git archive $(BASE) | tar -x -C build-bench-base/src
+	cmake -S build-bench-base/src -B build-bench-base/build -DCMAKE_BUILD_TYPE=Release \
+	  -DREGEXCOMPONENT_BUILD_TESTS=OFF -DREGEXCOMPONENT_BUILD_BENCH=ON
+	cmake --build build-bench-base/build -j $(JOBS) --target regexcomponent_bench
+	python3 bench/compare_builds.py build-bench-base/build/bench/regexcomponent_bench \
+	  build-bench/bench/regexcomponent_bench -- $(BENCH_ARGS)
 
 # Builds rxc and runs a short tour of every operation on the bundled sample.
 demo: deps

@@ -478,6 +478,10 @@ class Reader {
       return true;
     }
     if (c != 'R' && !IsDigit(c) && !signedNumber && !named) return false;
+    if (c == '-') {
+      ReadBackwardRecursion(at);
+      return true;
+    }
     ExpressionToken& token = Emit(Kind::Recursion, SpanTo(at, ')'));
     const std::size_t close = token.offset + token.length - 1;
     if (named) {
@@ -487,10 +491,27 @@ class Reader {
       const long long value = ParseNumber(c == '+' || c == '-' ? at + 1 : at);
       long long target = value;
       if (c == '+') target = static_cast<long long>(count_) + value;
-      if (c == '-') target = static_cast<long long>(count_) + 1 - value;
       token.number = target > 0 ? static_cast<unsigned>(target) : 0;
     }
     return true;
+  }
+
+  // (?-N): unlike the other recursions, Boost does not insist on the ')'
+  // right after the number but reads what follows up to it as a group's
+  // body: (?-1()) holds the group (). Such a body's tokens follow the
+  // Recursion token, and its ')' is a GroupClose.
+  void ReadBackwardRecursion(std::size_t at) {
+    std::size_t end = at + 1;
+    while (end < in_.size() && IsDigit(in_[end])) ++end;
+    const bool closed = At(end, ')');
+    ExpressionToken& token = Emit(Kind::Recursion, end + (closed ? 1 : 0) - pos_);
+    const long long target = static_cast<long long>(count_) + 1 - ParseNumber(at + 1);
+    token.number = target > 0 ? static_cast<unsigned>(target) : 0;
+    if (!closed) {
+      Frame body;
+      body.extended = Extended();
+      frames_.push_back(body);
+    }
   }
 
   // The decimal number at `at` (at most 9 digits are read), or -1.

@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"PythonRecursion", "(?<n>x)(?P>n)", 0, true, "(1<n> 'x' ) recurse:n"},
         TokenCase{"Recursions", "(a)(?R)(?1)(?+1)(?-1)(?&n)", 0, true,
                   "(1 'a' ) recurse:0 recurse:1 recurse:2 recurse:1 recurse:n"},
+        TokenCase{"BackwardRecursionWithABody", "(a)(?-1(b))", 0, true,
+                  "(1 'a' ) recurse:1 (2 'b' ) )"},
         TokenCase{"BranchReset", "(?|(a)|(b)(c))(d)", 0, true,
                   "(?9 (1 'a' ) | (1 'b' ) (2 'c' ) ) (3 'd' )"},
         TokenCase{"Conditionals", "(a)?(?(1)x|y)(?(?=z)z)(?(<n>)w)", 0, true,
@@ -218,7 +220,8 @@ TEST(Tokenizer, AgreesWithTheEngineOnRandomExpressions) {
                                            "(?x:",     "#",          "\n",
                                            " ",        "\\",         "\\\\",
                                            "\\x{28}",  "\\c(",       "\\x29",
-                                           "(*FAIL)",  "(?i)",       "(?R)",
+                                           "(*FAIL)",  "(?i)",       "(?z",
+                                           "z",        "(?-1",       "(?R)",
                                            "(?1)",     "\\p{alpha}", "\\N{left-parenthesis}",
                                            "'",        "<",          ">"};
   std::mt19937 random(20261213);
