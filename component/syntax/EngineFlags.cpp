@@ -5,6 +5,7 @@
 
 #include <RegexComponent/FlagWords.h>
 #include <RegexComponent/internal/SyntaxRewrite.h>
+#include <RegexComponent/internal/Tokenizer.h>
 
 namespace RegexComponent::internal {
 
@@ -35,6 +36,42 @@ constexpr MatchBit kMatchBits[] = {
 
 bool Has(unsigned word, unsigned element) { return (word & element) != 0; }
 
+// Boost 1.74 never returns from compiling a possessive repeat followed by a
+// (?#...) comment and then anything but a '(' or a repeat (a++(?#c)b): its
+// look past the comments after a possessive repeat loops without moving on.
+// A comment matches nothing, so such comments are left out of the text the
+// engine sees; `origins` (when not null) maps each byte kept to its offset.
+std::string WithoutCommentsAfterPossessives(const std::string& expression,
+                                            std::vector<std::size_t>* origins) {
+  using Kind = ExpressionToken::Kind;
+  std::vector<bool> dropped(expression.size(), false);
+  bool any = false;
+  if (expression.find("(?#") != std::string::npos) {
+    Dialect perl;
+    perl.perl = true;
+    const std::vector<ExpressionToken> tokens = Tokenize(expression, perl);
+    bool afterPossessive = false;
+    for (const ExpressionToken& token : tokens) {
+      const bool comment = token.kind == Kind::Comment;
+      const bool parenthesisComment = comment && expression.compare(token.offset, 3, "(?#") == 0;
+      if (afterPossessive && parenthesisComment) {
+        std::fill_n(dropped.begin() + static_cast<std::ptrdiff_t>(token.offset), token.length,
+                    true);
+        any = true;
+      }
+      if (!comment) afterPossessive = token.kind == Kind::Quantifier && token.possessive;
+    }
+  }
+  std::string kept;
+  kept.reserve(expression.size());
+  for (std::size_t i = 0; i < expression.size(); ++i) {
+    if (any && dropped[i]) continue;
+    kept += expression[i];
+    if (origins != nullptr) origins->push_back(i);
+  }
+  return kept;
+}
+
 }  // namespace
 
 EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxWord) {
@@ -50,10 +87,14 @@ EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxW
 
 std::size_t CallerOffset(const std::string& expression, unsigned syntaxWord, bool perlSyntax,
                          std::size_t engineOffset) {
-  // Literal text and Perl expressions go to the engine unchanged.
-  if (perlSyntax || Has(syntaxWord, kLiterals)) return std::min(engineOffset, expression.size());
+  // Literal text goes to the engine unchanged.
+  if (Has(syntaxWord, kLiterals)) return std::min(engineOffset, expression.size());
   std::vector<std::size_t> origins;
-  RewriteForBoost(expression, DialectOf(syntaxWord, false), &origins);
+  if (perlSyntax) {
+    WithoutCommentsAfterPossessives(expression, &origins);
+  } else {
+    RewriteForBoost(expression, DialectOf(syntaxWord, false), &origins);
+  }
   return engineOffset < origins.size() ? origins[engineOffset] : expression.size();
 }
 
@@ -76,7 +117,7 @@ EngineExpression TranslatePerlSyntax(const std::string& expression, unsigned syn
   if (Has(syntaxWord, kLiterals)) return {expression, rc::literal | caseFlag};
   rc::syntax_option_type flags = rc::perl | caseFlag;
   if (!Has(syntaxWord, kNoLocaleSpecificCollation)) flags |= rc::collate;
-  return {expression, flags};
+  return {WithoutCommentsAfterPossessives(expression, nullptr), flags};
 }
 
 rc::match_flag_type TranslatePerlMatchFlags(unsigned matchWord) {

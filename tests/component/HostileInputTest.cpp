@@ -170,6 +170,37 @@ struct LineProbe {
   }
 };
 
+// Boost 1.74 never returns from compiling a possessive repeat followed by a
+// comment and then a byte that is neither '(' nor a repeat; the component
+// leaves such comments out, which changes no match, and error offsets still
+// point into the caller's text.
+TEST(HostileExpression, CommentAfterAPossessiveRepeatCompiles) {
+  const struct {
+    const char* expression;
+    const char* subject;
+    const char* whole;  // null: the expression is refused
+    int errorOffset;
+  } cases[] = {
+      {"a++(?#c)b", "xaab", "aab", -1},        {"a*+(?#c)(?#d)b", "aab", "aab", -1},
+      {"(?x)a{2}+ (?#c) b", "aab", "aab", -1}, {"a++(?#c)#d\nb", "aa#d\nb", "aa#d\nb", -1},
+      {"a++(?#c)b(", "aab", nullptr, 10},  // Boost names the end for an open group
+      {"a++(?#c)+", "aa", nullptr, 8},
+  };
+  for (const auto& c : cases) {
+    Custom component(nullptr);
+    component.SetPerlSyntax(true);
+    component.SetExpression(c.expression);
+    component.SetStringToMatch(c.subject);
+    if (c.whole == nullptr) {
+      EXPECT_TRUE(component.ParseExpression()) << c.expression;
+      EXPECT_EQ(component.GetExpressionErrorOffset(), c.errorOffset) << c.expression;
+      continue;
+    }
+    ASSERT_TRUE(component.Search()) << c.expression << ": " << component.GetExpressionError();
+    EXPECT_EQ(component.GetMatchingStrings()[0], c.whole) << c.expression;
+  }
+}
+
 TEST(HostileSubject, TwoHundredMegabytes) {
   constexpr std::size_t kSize = 200u << 20;
   constexpr std::size_t kStride = 1u << 20;  // "needle\n" ends every megabyte
