@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 namespace {
 
@@ -534,4 +534,4 @@ std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(const internal
   return filter;
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal
