@@ -15,13 +15,7 @@ namespace RegexComponent::internal {
 // Descriptions and accessors shared by both registered classes. Every
 // published property of the component declares the default 0 (empty set,
 // False, empty text); what a form leaves out is a new instance's value.
-//
-// Each of the two units gets its own copy (an unnamed namespace): the
-// templates return Framework::PropertyInfo, which a function template's
-// symbol name begins with, and the library's export map lets every name that
-// begins with Framework:: out.
 namespace published {
-namespace {
 
 using Custom = RegularExpressionCustom;
 using Framework::PropertyInfo;
@@ -115,7 +109,6 @@ inline PropertyInfo ExpressionProperty() {
   return TextProperty<&Custom::GetExpression, &Custom::SetExpression>("Expression");
 }
 
-}  // namespace
 }  // namespace published
 
 // Returns the component base's published properties followed by `own`.
