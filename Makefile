@@ -60,7 +60,8 @@ test-sanitize: deps
 TSAN_TESTS ?= Soak|Thread|Lock|CriticalSection|HostileTree|ThrowingHandler|FileWalk|FileOperations|NestedWalk|Designer|Progress
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGEXCOMPONENT_SANITIZE=thread $(CMAKE_ARGS)
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target component_tests package_tests designer_tests rxc_tests
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target framework_tests component_tests component_internal_tests package_tests \
+	  designer_tests rxc_tests
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan-boost.supp \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' -E PageInABrowser
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 namespace {
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -110,4 +110,4 @@ std::size_t FormatNestingDepth(std::string_view format) {
   return levels.Deepest();
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

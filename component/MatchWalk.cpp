@@ -6,11 +6,11 @@
 // check reports on every such walk; the build drops that one check for this
 // file only (component/CMakeLists.txt).
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 unsigned WalkMatches(const char* begin, const char* end, const boost::regex& expression,
                      boost::regex_constants::match_flag_type flags, const MatchVisitor& visit) {
   return boost::regex_grep(std::cref(visit), begin, end, expression, flags);
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -5,7 +5,7 @@
 
 #include <RegexComponent/OptionElements.h>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 namespace {
 
 using Custom = RegularExpressionCustom;
@@ -162,4 +162,4 @@ OptionSet ElementsOnly(OptionSet set) {
 
 MatchSet ElementsOnly(MatchSet set) { return MatchSet::FromBits(set.Bits() & kMatchElementBits); }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -11,8 +11,8 @@ TComponent* Create(TComponent* owner) { return new RegularExpression(owner); }
 }  // namespace
 
 const std::vector<Framework::PropertyInfo>& RegularExpression::PublishedProperties() {
-  using namespace published;
-  static const std::vector<Framework::PropertyInfo> properties = WithInheritedProperties({
+  using namespace internal::published;
+  static const std::vector<Framework::PropertyInfo> properties = internal::WithInheritedProperties({
       MatchOptionsProperty(),
       ExpressionOptionsProperty(),
       ExpressionProperty(),

@@ -23,11 +23,28 @@
 
 namespace RegexComponent {
 
+using internal::ApplyMatchRules;
+using internal::ApplyOptionRules;
 using internal::CallerOffset;
+using internal::ElementsOnly;
 using internal::EngineExpression;
 using internal::EscapeForSyntax;
+using internal::FlagWord;
+using internal::FormatNestingDepth;
+using internal::LineCounter;
+using internal::LinePosition;
+using internal::LiteralPrefilter;
+using internal::PartText;
+using internal::PartView;
+using internal::PrefilteredGrep;
+using internal::PrefilteredSearch;
+using internal::PrefilterEnabled;
+using internal::PrefilterMinimumText;
+using internal::ScopedAssign;
 using internal::TranslateMatchFlags;
 using internal::TranslateSyntax;
+using internal::WalkMatches;
+namespace prefilter_detail = internal::prefilter_detail;
 
 namespace {
 
@@ -81,7 +98,7 @@ RegularExpressionCustom::RegularExpressionCustom(TComponent* owner)
     : TComponent(owner),
       FLocale(std::locale()),
       FStringToMatch(std::make_shared<const std::string>()) {
-  CreateFileOperationLock();
+  internal::CreateFileOperationLock();
   // The defaults go straight into the fields: the writers' rules would not
   // leave this set as it stands.
   FExpressionOptions = DefaultExpressionOptions();

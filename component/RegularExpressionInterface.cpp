@@ -11,8 +11,9 @@ TComponent* Create(TComponent* owner) { return new RegularExpressionInterface(ow
 }  // namespace
 
 const std::vector<Framework::PropertyInfo>& RegularExpressionInterface::PublishedProperties() {
-  static const std::vector<Framework::PropertyInfo> properties = WithInheritedProperties(
-      {published::ExpressionOptionsProperty(), published::ExpressionProperty()});
+  static const std::vector<Framework::PropertyInfo> properties =
+      internal::WithInheritedProperties({internal::published::ExpressionOptionsProperty(),
+                                         internal::published::ExpressionProperty()});
   return properties;
 }
 

@@ -19,8 +19,12 @@
 namespace RegexComponent {
 
 using internal::GroupNameTable;
+using internal::LineCounter;
+using internal::LinePosition;
 using internal::ScanGroupNames;
+using internal::ScopedAssign;
 using internal::TranslateMatchFlags;
+using internal::WalkMatches;
 
 namespace {
 

@@ -116,14 +116,14 @@ Outcome Observe(Operation operation) {
 class PrefilterSetting {
  public:
   explicit PrefilterSetting(bool on)
-      : enabled_(RegexComponent::PrefilterEnabled()),
-        minimum_(RegexComponent::PrefilterMinimumText()) {
-    RegexComponent::SetPrefilterEnabled(on);
-    RegexComponent::SetPrefilterMinimumText(0);
+      : enabled_(RegexComponent::internal::PrefilterEnabled()),
+        minimum_(RegexComponent::internal::PrefilterMinimumText()) {
+    RegexComponent::internal::SetPrefilterEnabled(on);
+    RegexComponent::internal::SetPrefilterMinimumText(0);
   }
   ~PrefilterSetting() {
-    RegexComponent::SetPrefilterEnabled(enabled_);
-    RegexComponent::SetPrefilterMinimumText(minimum_);
+    RegexComponent::internal::SetPrefilterEnabled(enabled_);
+    RegexComponent::internal::SetPrefilterMinimumText(minimum_);
   }
   PrefilterSetting(const PrefilterSetting&) = delete;
   PrefilterSetting& operator=(const PrefilterSetting&) = delete;
@@ -179,10 +179,11 @@ inline std::vector<Outcome> RunAll(const Input& in, bool prefilter) {
     const auto flags =
         RegexComponent::internal::TranslateMatchFlags(component.GetMatchFlags(), in.perlSyntax);
     const auto filter =
-        prefilter ? RegexComponent::LiteralPrefilter::Analyse(engine, expression) : nullptr;
+        prefilter ? RegexComponent::internal::LiteralPrefilter::Analyse(engine, expression)
+                  : nullptr;
     const char* first = subject.data();
-    return std::string(RegexComponent::PrefilteredFind(filter.get(), first, first + subject.size(),
-                                                       expression, flags)
+    return std::string(RegexComponent::internal::PrefilteredFind(
+                           filter.get(), first, first + subject.size(), expression, flags)
                            ? "found"
                            : "none");
   }));

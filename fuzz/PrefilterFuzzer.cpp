@@ -20,7 +20,7 @@
 namespace {
 
 bool g_replaying = false;
-RegexComponent::PrefilterCounters g_saved;  // totals of the runs with the prefilter on
+RegexComponent::internal::PrefilterCounters g_saved;  // totals of the runs with the prefilter on
 
 void CheckTheReplaySkipped() {
   if (!g_replaying) return;
@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace differential = prefilter_differential;
   differential::Input in;
   if (!differential::Parse(data, size, in)) return 0;
-  RegexComponent::PrefilterCounters& counters = RegexComponent::PrefilterCountersOfThisThread();
-  const RegexComponent::PrefilterCounters before = counters;
+  RegexComponent::internal::PrefilterCounters& counters =
+      RegexComponent::internal::PrefilterCountersOfThisThread();
+  const RegexComponent::internal::PrefilterCounters before = counters;
   const auto on = differential::RunAll(in, true);
   g_saved.textsSkipped += counters.textsSkipped - before.textsSkipped;
   g_saved.stretches += counters.stretches - before.stretches;

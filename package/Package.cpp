@@ -6,9 +6,9 @@
 #include <array>
 
 #include <RegexComponent/framework/Resources.h>
-#include <RegexComponent/internal/files/FileOperationLock.h>
 #include <RegexComponent/internal/OwnUnits.h>
 #include <RegexComponent/internal/Resources.h>
+#include <RegexComponent/internal/files/FileOperationLock.h>
 
 // --- The package's own units: each keeps the counter of the unit that the
 // list names for it, and does nothing else.
@@ -91,11 +91,11 @@ void AttachProcess() {
     Framework::RegisterModule(gModule);
   }
   Framework::RegisterResources(&Resources);
-  RegexComponent::CreateFileOperationLock();
+  RegexComponent::internal::CreateFileOperationLock();
 }
 
 void DetachProcess() {
-  RegexComponent::DestroyFileOperationLock();
+  RegexComponent::internal::DestroyFileOperationLock();
   Framework::UnregisterResources();
   if (gModule != nullptr) {
     Framework::UnregisterModule(gModule);

@@ -32,7 +32,18 @@
 
 namespace RegexComponent {
 
+using internal::AssignOnExit;
 using internal::EngineExpression;
+using internal::FileText;
+using internal::FileWalkSettings;
+using internal::FindFileTree;
+using internal::FlagWord;
+using internal::GrepFileTree;
+using internal::LiteralPrefilter;
+using internal::PartText;
+using internal::PartView;
+using internal::PrefilterEnabled;
+using internal::ScopedAssign;
 using internal::TranslateMatchFlags;
 using internal::TranslateSyntax;
 
@@ -119,12 +130,15 @@ FileWalkSettings WalkSettings(Custom& component, std::atomic<unsigned>& searched
 void UseLiteral(FileWalkSettings& settings, const LiteralPrefilter* literal) {
   if (literal == nullptr) return;
   settings.prefilter = [literal](std::string_view text) {
-    return prefilter_detail::OccursOrCount(*literal, text.data(), text.data() + text.size());
+    return internal::prefilter_detail::OccursOrCount(*literal, text.data(),
+                                                     text.data() + text.size());
   };
   settings.literal = literal;
 }
 
 }  // namespace
+
+namespace internal {
 
 // The first components of a process may be created on several threads at
 // once: the check and the creation must be one step, or two locks get made
@@ -141,6 +155,8 @@ void DestroyFileOperationLock() {
   delete FileOperationLock;
   FileOperationLock = nullptr;
 }
+
+}  // namespace internal
 
 RegularExpressionCustom::OptionSet RegularExpressionCustom::FileOperationOptions() const {
   OptionSet options = DefaultExpressionOptions();

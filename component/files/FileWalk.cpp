@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 namespace {
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
@@ -560,4 +560,4 @@ unsigned FindFileTree(const std::string& spec, const boost::regex& expression,
   return found;
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

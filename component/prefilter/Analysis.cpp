@@ -12,7 +12,7 @@
 
 #include <RegexComponent/internal/Tokenizer.h>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 namespace {
 
@@ -382,4 +382,4 @@ std::shared_ptr<const LiteralPrefilter> LiteralPrefilter::Analyse(
   return filter;
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 namespace {
 namespace rc = boost::regex_constants;
@@ -177,4 +177,4 @@ bool StretchScan::Dense(const char* hit) const {
 
 }  // namespace prefilter_detail
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <iterator>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 namespace {
 
@@ -182,4 +182,4 @@ void PrefilteredMerge(const LiteralPrefilter* filter, std::string& out, const ch
   if (copy) out.append(from, last);
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -35,7 +35,7 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 // NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -790,4 +790,4 @@ TEST_F(FileWalkTest, EngineExceptionPropagatesWithEverythingReleased) {
 }
 
 }  // namespace
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -9,7 +9,7 @@
 #include <RegexComponent/internal/FormatNesting.h>
 #include "tests/component/TestSets.h"
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 namespace {
 
 std::string Repeat(const std::string& piece, std::size_t times) {
@@ -197,4 +197,4 @@ TEST(DeepFormat, MergeWithAReplaceHandlerRefusesItBeforeAnyEvent) {
 }
 
 }  // namespace
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -16,11 +16,7 @@
 #include "tests/TempTree.h"
 #include "tests/component/TestSets.h"
 
-namespace RegexComponent {
-
-using internal::EngineExpression;
-using internal::TranslateMatchFlags;
-using internal::TranslateSyntax;
+namespace RegexComponent::internal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -387,4 +383,4 @@ TEST(PrefilterCorpus, SeedsShowNoDifferenceAndMakeThePrefilterSkip) {
 }
 
 }  // namespace
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -13,7 +13,6 @@
 
 namespace {
 
-using Framework::ResourceType;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t U32At(const Bytes& bytes, std::size_t offset) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the built package into a scratch prefix, then builds the example
-# in tests/install/consumer twice as a project outside the tree, once with
-# CMake's find_package(RegexComponent) and once with the flags of
-# `pkg-config --cflags --libs regexcomponent`, and runs both builds.
+# in tests/install/consumer as a project outside the tree, with CMake's
+# find_package(RegexComponent) (once as a C++17 project and once as a C++14
+# one, which the package's target must raise to the C++17 its headers need)
+# and with the flags of `pkg-config --cflags --libs regexcomponent`, and runs
+# each build.
 set -euo pipefail
 build_dir=$1
 source_dir=$2
@@ -19,6 +21,16 @@ cmake -S "$consumer" -B "$scratch/build" \
 cmake --build "$scratch/build" >/dev/null
 (cd "$scratch" && "$scratch/build/consumer")
 echo "CMake: installed package found, linked and ran"
+
+cmake -S "$consumer" -B "$scratch/build14" -DCONSUMER_CXX_STANDARD=14 \
+  -DCMAKE_PREFIX_PATH="$scratch/prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+if ! cmake --build "$scratch/build14" >"$scratch/build14.log" 2>&1; then
+  echo "a project that sets C++14 does not build against the package:" >&2
+  grep -m 5 -E 'error' "$scratch/build14.log" >&2 || tail -n 20 "$scratch/build14.log" >&2
+  exit 1
+fi
+(cd "$scratch" && "$scratch/build14/consumer" >/dev/null)
+echo "CMake, a C++14 project: the package's target raised it to C++17; built and ran"
 
 if ! command -v pkg-config >/dev/null; then
   echo "pkg-config is not installed (make deps installs it)" >&2

@@ -51,8 +51,11 @@ using ReplacingEvent =
     Framework::Closure<void(TObject* Sender, const CPPStringArray& Parts, unsigned LineIndex,
                             unsigned StartOfLine, std::string& replacement, bool& bcontinue)>;
 
+// Private to the library (internal headers, not installed).
+namespace internal {
 class LiteralPrefilter;
 struct FileText;
+}  // namespace internal
 
 // Serialises the file operations of every component in the process. Created
 // when the package is loaded (or by the first component that finds it null),
@@ -365,7 +368,7 @@ class RegularExpressionCustom : public TComponent {
   // The literal every match of the compiled expression holds, read from the
   // expression the first time a text of `textSize` bytes makes it worth it;
   // null when there is none or the text is too short.
-  std::shared_ptr<const LiteralPrefilter> PrefilterFor(std::size_t textSize);
+  std::shared_ptr<const internal::LiteralPrefilter> PrefilterFor(std::size_t textSize);
   template <typename Walk>
   unsigned RunFileOperation(const Walk& walk);
   bool RunMatch(bool anywhere, bool wholeText, const MatchingEvent& event);
@@ -391,7 +394,7 @@ class RegularExpressionCustom : public TComponent {
   // Where in FExpression the last compilation failed; -1 after a success.
   std::ptrdiff_t FCompileErrorOffset = -1;
   // See PrefilterFor; FPrefilterRead is cleared by every compilation.
-  std::shared_ptr<const LiteralPrefilter> FPrefilter;
+  std::shared_ptr<const internal::LiteralPrefilter> FPrefilter;
   bool FPrefilterRead = false;
   std::unique_ptr<StoredMatch> FMatchResults;
   // The match being reported: set only while an event's handler runs.
@@ -403,7 +406,7 @@ class RegularExpressionCustom : public TComponent {
   GrepWalk* FGrepWalk = nullptr;
   GrepPredicate FGrepPredicate;
   // The file being walked, while an event of a file operation runs.
-  const FileText* FCurrentFile = nullptr;
+  const internal::FileText* FCurrentFile = nullptr;
   unsigned FSkippedFiles = 0;
   // The running walk's count as it goes, else the last walk's (see
   // FilesSearched, which another thread may call).

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // Returns the OR of the values of the elements in `set`, read from `rows`
 // (kOptionElements or kMatchElements): the flag word of an option set.
@@ -13,4 +13,4 @@ unsigned FlagWord(Set set, const Rows& rows) {
   return word;
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

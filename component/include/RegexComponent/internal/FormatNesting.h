@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // Returns how deep the engine's format parser (Boost's format_all syntax)
 // recurses on `format`: one level per group `(` and per conditional `?N`
@@ -21,4 +21,4 @@ namespace RegexComponent {
 // the length of `format`; needs memory for one counter per open group.
 std::size_t FormatNestingDepth(std::string_view format);
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

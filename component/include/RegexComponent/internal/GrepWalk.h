@@ -12,7 +12,7 @@ namespace RegexComponent {
 // its events borrow, and its line bookkeeping.
 struct RegularExpressionCustom::GrepWalk {
   std::shared_ptr<const void> text;
-  LineCounter lines;
+  internal::LineCounter lines;
 };
 
 }  // namespace RegexComponent

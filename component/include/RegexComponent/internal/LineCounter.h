@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // Line number and line start of a position in a text: 1 plus the newlines
 // (code 10) before it, and the offset of the character after the last of them.
@@ -38,4 +38,4 @@ class LineCounter {
   LinePosition line_;
 };
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -6,7 +6,7 @@
 
 #include <boost/regex.hpp>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // Returns the text of one sub-expression, empty when it took no part: what
 // sub_match::str() returns. str() appends one character at a time, several
@@ -22,4 +22,4 @@ inline std::string_view PartView(const boost::sub_match<const char*>& part) {
              : std::string_view();
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -4,7 +4,7 @@
 
 #include <boost/regex.hpp>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // Called once per match with the engine's results for it (valid only during
 // the call); returns false to end the walk.
@@ -22,4 +22,4 @@ using MatchVisitor = std::function<bool(const boost::match_results<const char*>&
 unsigned WalkMatches(const char* begin, const char* end, const boost::regex& expression,
                      boost::regex_constants::match_flag_type flags, const MatchVisitor& visit);
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

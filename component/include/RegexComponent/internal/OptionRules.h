@@ -5,7 +5,7 @@
 // The consistency rules of the two option writers, as functions of the set
 // written and the set stored before it. They know nothing of the component
 // beyond its set types, so they can be tested alone.
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // Returns what SetOptions stores when `written`, which differs from `stored`,
 // replaces it: the group elements (Basic, Extended, Normal) and their members
@@ -23,4 +23,4 @@ RegularExpressionCustom::MatchSet ApplyMatchRules(RegularExpressionCustom::Match
 RegularExpressionCustom::OptionSet ElementsOnly(RegularExpressionCustom::OptionSet set);
 RegularExpressionCustom::MatchSet ElementsOnly(RegularExpressionCustom::MatchSet set);
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

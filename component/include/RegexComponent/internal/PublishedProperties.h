@@ -10,7 +10,7 @@
 #include <RegexComponent/RegularExpressionCustom.h>
 #include <RegexComponent/framework/Component.h>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // Descriptions and accessors shared by both registered classes. Every
 // published property of the component declares the default 0 (empty set,
@@ -119,4 +119,4 @@ inline std::vector<Framework::PropertyInfo> WithInheritedProperties(
   return all;
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

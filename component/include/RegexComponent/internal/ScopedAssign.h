@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // Gives `target` a value for the life of the guard and puts the previous value
 // back on every way out, exceptions included.
@@ -33,4 +33,4 @@ class AssignOnExit {
   const T& source_;
 };
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

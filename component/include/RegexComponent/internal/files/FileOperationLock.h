@@ -3,7 +3,7 @@
 // The life of RegexComponent::FileOperationLock, the process-wide lock of the
 // file operations (declared in RegularExpressionCustom.h). These two are the
 // only code that makes or frees it.
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // Creates the lock unless it exists. The package's load hook calls it, and
 // so does every component constructor, for a component made while the lock
@@ -16,4 +16,4 @@ void CreateFileOperationLock();
 // it; no file operation may be running then.
 void DestroyFileOperationLock();
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -22,7 +22,7 @@
 //         return true;  // false ends the walk
 //       });
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 class LiteralPrefilter;
 
@@ -149,4 +149,4 @@ unsigned FindFileTree(const std::string& spec, const boost::regex& expression,
                       boost::regex_constants::match_flag_type flags,
                       const FileWalkSettings& settings, const FileFoundHandler& onFile);
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -33,7 +33,7 @@
 
 #include <RegexComponent/internal/EngineFlags.h>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 using MatchFlags = boost::regex_constants::match_flag_type;
 
@@ -85,4 +85,4 @@ class LiteralPrefilter {
   bool bufferAnchor_ = true;     // \A \z \Z \` \' or \G occurs
 };
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -24,7 +24,7 @@
 #include <RegexComponent/internal/prefilter/LiteralPrefilter.h>
 #include <RegexComponent/internal/prefilter/StretchScan.h>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 
 // Off makes every Prefiltered call the plain engine call: for tests that
 // compare the two. Process-wide; on by default.
@@ -118,4 +118,4 @@ unsigned PrefilteredGrep(const LiteralPrefilter* filter, Predicate predicate, co
   return count;
 }
 
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal

@@ -6,7 +6,7 @@
 
 #include <RegexComponent/internal/prefilter/LiteralPrefilter.h>
 
-namespace RegexComponent {
+namespace RegexComponent::internal {
 namespace prefilter_detail {
 
 // One line of the text that holds the literal: the engine's search starts at
@@ -47,4 +47,4 @@ class StretchScan {
 };
 
 }  // namespace prefilter_detail
-}  // namespace RegexComponent
+}  // namespace RegexComponent::internal
