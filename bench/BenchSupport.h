@@ -11,7 +11,7 @@
 #include <boost/regex.hpp>
 
 #include <RegexComponent/RegularExpressionCustom.h>
-#include <RegexComponent/internal/EngineFlags.h>
+#include <RegexComponent/internal/syntax/EngineFlags.h>
 
 namespace bench {
 

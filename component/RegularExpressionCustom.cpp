@@ -7,8 +7,6 @@
 #include <utility>
 
 #include <RegexComponent/OptionElements.h>
-#include <RegexComponent/internal/EngineFlags.h>
-#include <RegexComponent/internal/Escape.h>
 #include <RegexComponent/internal/FlagWord.h>
 #include <RegexComponent/internal/FormatNesting.h>
 #include <RegexComponent/internal/GrepWalk.h>
@@ -17,9 +15,11 @@
 #include <RegexComponent/internal/MatchWalk.h>
 #include <RegexComponent/internal/OptionRules.h>
 #include <RegexComponent/internal/ScopedAssign.h>
-#include <RegexComponent/internal/Tokenizer.h>
 #include <RegexComponent/internal/files/FileOperationLock.h>
 #include <RegexComponent/internal/prefilter/PrefilteredCalls.h>
+#include <RegexComponent/internal/syntax/EngineFlags.h>
+#include <RegexComponent/internal/syntax/Escape.h>
+#include <RegexComponent/internal/syntax/Tokenizer.h>
 
 namespace RegexComponent {
 

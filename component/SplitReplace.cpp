@@ -9,12 +9,12 @@
 #include <iterator>
 #include <optional>
 
-#include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/GrepWalk.h>
-#include <RegexComponent/internal/GroupNames.h>
 #include <RegexComponent/internal/LineCounter.h>
 #include <RegexComponent/internal/MatchWalk.h>
 #include <RegexComponent/internal/ScopedAssign.h>
+#include <RegexComponent/internal/syntax/EngineFlags.h>
+#include <RegexComponent/internal/syntax/GroupNames.h>
 
 namespace RegexComponent {
 

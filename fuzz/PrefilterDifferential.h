@@ -25,8 +25,8 @@
 #include <boost/regex.hpp>
 
 #include <RegexComponent/RegularExpressionCustom.h>
-#include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/prefilter/PrefilteredCalls.h>
+#include <RegexComponent/internal/syntax/EngineFlags.h>
 
 namespace prefilter_differential {
 

@@ -14,8 +14,8 @@
 #include <boost/regex.hpp>
 
 #include <RegexComponent/FlagWords.h>
-#include <RegexComponent/internal/EngineFlags.h>
-#include <RegexComponent/internal/Tokenizer.h>
+#include <RegexComponent/internal/syntax/EngineFlags.h>
+#include <RegexComponent/internal/syntax/Tokenizer.h>
 
 namespace RegexComponent::internal {
 

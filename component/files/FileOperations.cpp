@@ -22,13 +22,13 @@
 #include <utility>
 
 #include <RegexComponent/OptionElements.h>
-#include <RegexComponent/internal/EngineFlags.h>
 #include <RegexComponent/internal/FlagWord.h>
 #include <RegexComponent/internal/MatchParts.h>
 #include <RegexComponent/internal/ScopedAssign.h>
 #include <RegexComponent/internal/files/FileOperationLock.h>
 #include <RegexComponent/internal/files/FileWalk.h>
 #include <RegexComponent/internal/prefilter/PrefilteredCalls.h>
+#include <RegexComponent/internal/syntax/EngineFlags.h>
 
 namespace RegexComponent {
 

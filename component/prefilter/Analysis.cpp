@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include <RegexComponent/internal/Tokenizer.h>
+#include <RegexComponent/internal/syntax/Tokenizer.h>
 
 namespace RegexComponent::internal {
 

@@ -1,11 +1,11 @@
-#include <RegexComponent/internal/EngineFlags.h>
+#include <RegexComponent/internal/syntax/EngineFlags.h>
 
 #include <algorithm>
 #include <vector>
 
 #include <RegexComponent/FlagWords.h>
-#include <RegexComponent/internal/SyntaxRewrite.h>
-#include <RegexComponent/internal/Tokenizer.h>
+#include <RegexComponent/internal/syntax/SyntaxRewrite.h>
+#include <RegexComponent/internal/syntax/Tokenizer.h>
 
 namespace RegexComponent::internal {
 

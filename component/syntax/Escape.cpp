@@ -1,6 +1,6 @@
-#include <RegexComponent/internal/Escape.h>
+#include <RegexComponent/internal/syntax/Escape.h>
 
-#include <RegexComponent/internal/Tokenizer.h>
+#include <RegexComponent/internal/syntax/Tokenizer.h>
 
 namespace RegexComponent::internal {
 

@@ -1,8 +1,8 @@
-#include <RegexComponent/internal/GroupNames.h>
+#include <RegexComponent/internal/syntax/GroupNames.h>
 
 #include <algorithm>
 
-#include <RegexComponent/internal/Tokenizer.h>
+#include <RegexComponent/internal/syntax/Tokenizer.h>
 
 namespace RegexComponent::internal {
 

@@ -1,4 +1,4 @@
-#include <RegexComponent/internal/SyntaxRewrite.h>
+#include <RegexComponent/internal/syntax/SyntaxRewrite.h>
 
 #include <algorithm>
 #include <string_view>

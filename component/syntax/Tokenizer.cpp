@@ -1,4 +1,4 @@
-#include <RegexComponent/internal/Tokenizer.h>
+#include <RegexComponent/internal/syntax/Tokenizer.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -1,5 +1,5 @@
 #include <RegexComponent/FlagWords.h>
-#include <RegexComponent/internal/EngineFlags.h>
+#include <RegexComponent/internal/syntax/EngineFlags.h>
 
 #include <ostream>
 #include <string>

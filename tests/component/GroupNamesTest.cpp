@@ -7,7 +7,7 @@
 #include <boost/regex.hpp>
 
 #include <RegexComponent/RegularExpression.h>
-#include <RegexComponent/internal/GroupNames.h>
+#include <RegexComponent/internal/syntax/GroupNames.h>
 #include "tests/component/TestSets.h"
 
 namespace RegexComponent {

@@ -12,8 +12,8 @@
 
 #include <RegexComponent/FlagWords.h>
 #include <RegexComponent/RegularExpressionCustom.h>
-#include <RegexComponent/internal/EngineFlags.h>
-#include <RegexComponent/internal/Tokenizer.h>
+#include <RegexComponent/internal/syntax/EngineFlags.h>
+#include <RegexComponent/internal/syntax/Tokenizer.h>
 #include "fuzz/TokenizerAgreement.h"
 
 namespace RegexComponent::internal {

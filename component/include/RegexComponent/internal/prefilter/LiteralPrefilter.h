@@ -31,7 +31,7 @@
 
 #include <boost/regex.hpp>
 
-#include <RegexComponent/internal/EngineFlags.h>
+#include <RegexComponent/internal/syntax/EngineFlags.h>
 
 namespace RegexComponent::internal {
 

@@ -6,7 +6,7 @@
 
 #include <boost/regex.hpp>
 
-#include <RegexComponent/internal/Tokenizer.h>
+#include <RegexComponent/internal/syntax/Tokenizer.h>
 
 namespace RegexComponent::internal {
 
