@@ -13,12 +13,29 @@
 
 #include "tools/rxc/CommandLine.h"
 #include "tools/rxc/Lines.h"
+#include "tools/rxc/Operations.h"
 #include "tools/rxc/Progress.h"
 
 // The parts of rxc that decide what people see, without a process around them.
 
 namespace rxc {
 namespace {
+
+// An operation that reads a text or walks files runs by its call; a page
+// lists an operation's events under a name and runs it by its call. Checked
+// here rather than by a static_assert: under the sanitizers GCC does not
+// take the address of an inline function for a constant.
+TEST(OperationTable, RowsThatReadInputOrListEventsHaveTheirCall) {
+  for (const OperationRow& row : kOperations) {
+    if (row.input != Input::Nothing) {
+      EXPECT_NE(row.call, nullptr) << row.name;
+    }
+    if (row.page.run == PageRun::Events) {
+      EXPECT_NE(row.call, nullptr) << row.name;
+      EXPECT_STRNE(row.page.events, "") << row.name;
+    }
+  }
+}
 
 // --- Lines with matches, each once.
 

@@ -231,19 +231,6 @@ constexpr bool RowsFollowTheEnum() {
 }
 static_assert(RowsFollowTheEnum(), "kOperations holds one row per Operation, in its order");
 
-// An operation that reads a text or walks files runs by its call; a page
-// lists an operation's events under a name and runs it by its call.
-constexpr bool RowsHaveTheirCalls() {
-  for (const OperationRow& row : kOperations) {
-    if (row.input != Input::Nothing && row.call == nullptr) return false;
-    if (row.page.run == PageRun::Events && (row.call == nullptr || *row.page.events == '\0')) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(RowsHaveTheirCalls(), "a row that reads input or lists events needs its call");
-
 // The operations a page offers take the places 1, 2, ... once each.
 constexpr bool PagePlacesAreDistinct() {
   std::size_t offered = 0;
