@@ -18,16 +18,20 @@ import json
 import statistics
 import subprocess
 import sys
+import tempfile
 from collections import defaultdict
 
 
 def run_once(program, extra):
-    out = subprocess.run(
-        [program, "--benchmark_format=json", "--benchmark_repetitions=3",
-         "--benchmark_display_aggregates_only=false"] + extra,
-        check=True, capture_output=True, text=True).stdout
-    # The ratio tables follow the JSON document; take the document only.
-    document, _ = json.JSONDecoder().raw_decode(out)
+    # The program's own console output (with its ratio tables) is not read:
+    # the rows come from Google Benchmark's JSON file.
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run(
+            [program, "--benchmark_repetitions=3", f"--benchmark_out={out.name}",
+             "--benchmark_out_format=json"] + extra,
+            check=True, stdout=subprocess.DEVNULL)
+        with open(out.name) as f:
+            document = json.load(f)
     times = defaultdict(list)
     for row in document["benchmarks"]:
         if row.get("run_type") != "iteration" or row.get("error_occurred"):

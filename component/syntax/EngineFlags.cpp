@@ -1,6 +1,7 @@
 #include <RegexComponent/internal/syntax/EngineFlags.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <RegexComponent/FlagWords.h>
@@ -44,31 +45,31 @@ bool Has(unsigned word, unsigned element) { return (word & element) != 0; }
 std::string WithoutCommentsAfterPossessives(const std::string& expression,
                                             std::vector<std::size_t>* origins) {
   using Kind = ExpressionToken::Kind;
-  std::vector<bool> dropped(expression.size(), false);
-  bool any = false;
+  // The (?#...) comments to leave out, as [offset, end) spans in order.
+  std::vector<std::pair<std::size_t, std::size_t>> dropped;
   if (expression.find("(?#") != std::string::npos) {
     Dialect perl;
     perl.perl = true;
-    const std::vector<ExpressionToken> tokens = Tokenize(expression, perl);
     bool afterPossessive = false;
-    for (const ExpressionToken& token : tokens) {
+    for (const ExpressionToken& token : Tokenize(expression, perl)) {
       const bool comment = token.kind == Kind::Comment;
-      const bool parenthesisComment = comment && expression.compare(token.offset, 3, "(?#") == 0;
-      if (afterPossessive && parenthesisComment) {
-        std::fill_n(dropped.begin() + static_cast<std::ptrdiff_t>(token.offset), token.length,
-                    true);
-        any = true;
+      if (afterPossessive && comment && expression.compare(token.offset, 3, "(?#") == 0) {
+        dropped.emplace_back(token.offset, token.offset + token.length);
       }
       if (!comment) afterPossessive = token.kind == Kind::Quantifier && token.possessive;
     }
   }
   std::string kept;
-  kept.reserve(expression.size());
-  for (std::size_t i = 0; i < expression.size(); ++i) {
-    if (any && dropped[i]) continue;
-    kept += expression[i];
-    if (origins != nullptr) origins->push_back(i);
+  std::size_t from = 0;
+  const auto keep = [&](std::size_t to) {
+    kept.append(expression, from, to - from);
+    for (std::size_t i = from; origins != nullptr && i < to; ++i) origins->push_back(i);
+  };
+  for (const auto& [offset, end] : dropped) {
+    keep(offset);
+    from = end;
   }
+  keep(expression.size());
   return kept;
 }
 
