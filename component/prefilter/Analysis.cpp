@@ -16,11 +16,6 @@ namespace RegexComponent::internal {
 
 namespace {
 
-using internal::BracketItem;
-using internal::BracketItems;
-using internal::Dialect;
-using internal::Tokenize;
-
 namespace rc = boost::regex_constants;
 
 // Longest text the reader keeps for what a match starts with, ends with or

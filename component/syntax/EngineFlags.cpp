@@ -1,7 +1,6 @@
 #include <RegexComponent/internal/syntax/EngineFlags.h>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include <RegexComponent/FlagWords.h>
@@ -37,40 +36,49 @@ constexpr MatchBit kMatchBits[] = {
 
 bool Has(unsigned word, unsigned element) { return (word & element) != 0; }
 
-// Boost 1.74 never returns from compiling a possessive repeat followed by a
-// (?#...) comment and then anything but a '(' or a repeat (a++(?#c)b): its
-// look past the comments after a possessive repeat loops without moving on.
-// A comment matches nothing, so such comments are left out of the text the
-// engine sees; `origins` (when not null) maps each byte kept to its offset.
-std::string WithoutCommentsAfterPossessives(const std::string& expression,
-                                            std::vector<std::size_t>* origins) {
+// The Perl text Boost 1.74 is given, token by token the caller's but for
+// two constructs the engine cannot take as they are written:
+// - A (?#...) comment right after a possessive repeat is left out: compiling
+//   a++(?#c)b never returns (the engine's look past the comments after a
+//   possessive repeat loops without moving on), and a comment matches nothing.
+// - In a long text, a '{' that starts no interval, which Perl reads as the
+//   character, is written \{: the engine compiles each bare one in time that
+//   grows with the text before it (a megabyte of "{1" took over a minute).
+// `origins` (when not null) maps each byte written to the caller's offset.
+std::string PerlTextForBoost(const std::string& expression, std::vector<std::size_t>* origins) {
   using Kind = ExpressionToken::Kind;
-  // The (?#...) comments to leave out, as [offset, end) spans in order.
-  std::vector<std::pair<std::size_t, std::size_t>> dropped;
-  if (expression.find("(?#") != std::string::npos) {
-    Dialect perl;
-    perl.perl = true;
-    bool afterPossessive = false;
-    for (const ExpressionToken& token : Tokenize(expression, perl)) {
-      const bool comment = token.kind == Kind::Comment;
-      if (afterPossessive && comment && expression.compare(token.offset, 3, "(?#") == 0) {
-        dropped.emplace_back(token.offset, token.offset + token.length);
-      }
-      if (!comment) afterPossessive = token.kind == Kind::Quantifier && token.possessive;
-    }
-  }
-  std::string kept;
-  std::size_t from = 0;
-  const auto keep = [&](std::size_t to) {
-    kept.append(expression, from, to - from);
-    for (std::size_t i = from; origins != nullptr && i < to; ++i) origins->push_back(i);
+  std::string text;
+  std::size_t copied = 0;  // the caller's bytes before this are written
+  const auto copyTo = [&](std::size_t to) {
+    text.append(expression, copied, to - copied);
+    for (std::size_t i = copied; origins != nullptr && i < to; ++i) origins->push_back(i);
+    copied = to;
   };
-  for (const auto& [offset, end] : dropped) {
-    keep(offset);
-    from = end;
+  // Reading the tokens costs more than compiling a short expression, so it
+  // is done only where one of the two can occur: the brace's cost grows with
+  // the square of the text, and below kLongPerlText it stays under a few
+  // milliseconds.
+  constexpr std::size_t kLongPerlText = 4096;
+  const bool comments = expression.find("(?#") != std::string::npos;
+  const bool braces =
+      expression.size() > kLongPerlText && expression.find('{') != std::string::npos;
+  std::vector<ExpressionToken> tokens;
+  if (comments || braces) tokens = Tokenize(expression, DialectOf(0, true));
+  bool afterPossessive = false;
+  for (const ExpressionToken& token : tokens) {
+    const bool comment = token.kind == Kind::Comment;
+    if (afterPossessive && comment && expression.compare(token.offset, 3, "(?#") == 0) {
+      copyTo(token.offset);
+      copied = token.offset + token.length;
+    } else if (braces && token.kind == Kind::Literal && token.length == 1 && token.text == "{") {
+      copyTo(token.offset);
+      text += '\\';
+      if (origins != nullptr) origins->push_back(token.offset);
+    }
+    if (!comment) afterPossessive = token.kind == Kind::Quantifier && token.possessive;
   }
-  keep(expression.size());
-  return kept;
+  copyTo(expression.size());
+  return text;
 }
 
 }  // namespace
@@ -92,7 +100,7 @@ std::size_t CallerOffset(const std::string& expression, unsigned syntaxWord, boo
   if (Has(syntaxWord, kLiterals)) return std::min(engineOffset, expression.size());
   std::vector<std::size_t> origins;
   if (perlSyntax) {
-    WithoutCommentsAfterPossessives(expression, &origins);
+    PerlTextForBoost(expression, &origins);
   } else {
     RewriteForBoost(expression, DialectOf(syntaxWord, false), &origins);
   }
@@ -118,7 +126,7 @@ EngineExpression TranslatePerlSyntax(const std::string& expression, unsigned syn
   if (Has(syntaxWord, kLiterals)) return {expression, rc::literal | caseFlag};
   rc::syntax_option_type flags = rc::perl | caseFlag;
   if (!Has(syntaxWord, kNoLocaleSpecificCollation)) flags |= rc::collate;
-  return {WithoutCommentsAfterPossessives(expression, nullptr), flags};
+  return {PerlTextForBoost(expression, nullptr), flags};
 }
 
 rc::match_flag_type TranslatePerlMatchFlags(unsigned matchWord) {

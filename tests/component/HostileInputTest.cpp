@@ -201,6 +201,44 @@ TEST(HostileExpression, CommentAfterAPossessiveRepeatCompiles) {
   }
 }
 
+// Under PerlSyntax a '{' that starts no interval is the character. Boost
+// 1.74 compiles each such bare brace in time that grows with the text before
+// it (a megabyte of "{1" took over a minute); in a long expression the
+// component hands it the escaped brace, which means the same. Each case
+// starts with a long group that matches nothing here, to make it long.
+TEST(HostileExpression, BracesThatStartNoIntervalAreCharacters) {
+  const std::string pad = "(?:" + std::string(5000, 'q') + ")?";
+  std::string many;
+  while (many.size() < (std::size_t{1} << 18)) many += "{1";
+  const struct {
+    std::string expression;
+    std::string subject;
+    std::string whole;  // empty: the expression is refused
+    std::ptrdiff_t errorOffset;
+  } cases[] = {
+      {pad + "a{,2}b{", "xa{,2}b{", "a{,2}b{", -1},
+      {pad + "x{2}{y", "xx{y", "xx{y", -1},
+      {pad + "\\Q{\\E[{]\\{", "{{{", "{{{", -1},
+      {many, "<" + many + ">", many, -1},
+      // The offset of ')' in the caller's text, which the escapes lengthened.
+      {pad + "{a{b)", "", "", static_cast<std::ptrdiff_t>(pad.size()) + 4},
+  };
+  for (const auto& c : cases) {
+    Custom component(nullptr);
+    component.SetPerlSyntax(true);
+    component.SetExpression(c.expression.c_str());
+    component.SetStringToMatch(c.subject.c_str());
+    const std::string shown = c.expression.substr(c.expression.size() - 12);
+    if (c.whole.empty()) {
+      EXPECT_TRUE(component.ParseExpression()) << shown;
+      EXPECT_EQ(component.GetExpressionErrorOffset(), c.errorOffset) << shown;
+      continue;
+    }
+    ASSERT_TRUE(component.Search()) << shown << ": " << component.GetExpressionError();
+    EXPECT_EQ(component.GetMatchingStrings()[0], c.whole) << shown;
+  }
+}
+
 TEST(HostileSubject, TwoHundredMegabytes) {
   constexpr std::size_t kSize = 200u << 20;
   constexpr std::size_t kStride = 1u << 20;  // "needle\n" ends every megabyte

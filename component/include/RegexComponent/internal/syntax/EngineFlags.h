@@ -27,9 +27,10 @@ EngineExpression TranslateSyntax(const std::string& expression, unsigned syntaxW
 boost::regex_constants::match_flag_type TranslateMatchFlags(unsigned matchWord);
 
 // The same two translations for PerlSyntax: the text goes to Boost's Perl
-// syntax unchanged, but for (?#...) comments right after a possessive
-// repeat, which are left out since Boost 1.74 hangs compiling some of them
-// (a++(?#c)b); a comment matches nothing. Of the syntax word only Literals, CaseInsensitive and
+// syntax as it is, but for two constructs that Boost 1.74 compiles badly
+// and that are written another way of the same meaning (a comment right
+// after a possessive repeat, left out; a '{' that starts no interval,
+// escaped). Of the syntax word only Literals, CaseInsensitive and
 // NoLocaleSpecificCollation count, since Perl fixes what every other
 // character means; the match word keeps every element but MatchShortest and
 // asks for Perl's leftmost-first rule.
